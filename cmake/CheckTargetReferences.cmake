@@ -1,0 +1,30 @@
+# quorvant_check_target_references(): run at the end of the top-level list.
+# A target that links one of this project's libraries by a name that is not
+# a target (because a build option left it out) would only fail when linked;
+# this makes such a combination of options fail when configured instead.
+function(quorvant_targets_below directory output)
+  get_property(targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirectories DIRECTORY ${directory} PROPERTY SUBDIRECTORIES)
+  foreach(subdirectory IN LISTS subdirectories)
+    quorvant_targets_below(${subdirectory} below)
+    list(APPEND targets ${below})
+  endforeach()
+  set(${output} ${targets} PARENT_SCOPE)
+endfunction()
+
+function(quorvant_check_target_references)
+  quorvant_targets_below(${PROJECT_SOURCE_DIR} targets)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    set(linked)
+    if(NOT type STREQUAL "INTERFACE_LIBRARY" AND NOT type STREQUAL "UTILITY")
+      get_target_property(linked ${target} LINK_LIBRARIES)
+    endif()
+    get_target_property(interface ${target} INTERFACE_LINK_LIBRARIES)
+    foreach(name IN LISTS linked interface)
+      if(name MATCHES "^quorvant" AND NOT TARGET ${name})
+        message(FATAL_ERROR "${target} links ${name}, which this configuration does not build")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
