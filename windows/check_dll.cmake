@@ -1,26 +1,44 @@
-# Checks Quorvant.dll as a host sees it: exactly one exported name,
-# _AvisynthPluginInit2@4, and imports from system DLLs only.
-#   cmake -DREADOBJ=llvm-readobj -DDLL=Quorvant.dll -P check_dll.cmake
+# Checks a built Quorvant.dll as a host sees it: the image's machine, a DLL,
+# exactly one exported name, and imports from system DLLs only.
+#   cmake -DREADOBJ=llvm-readobj -DDLL=Quorvant.dll -DMACHINE=IMAGE_FILE_MACHINE_I386
+#         -DEXPORT=_AvisynthPluginInit2@4 -P check_dll.cmake
 cmake_minimum_required(VERSION 3.20)
 set(system_dlls msvcrt.dll kernel32.dll)
 
-execute_process(COMMAND ${READOBJ} --coff-exports ${DLL}
-  OUTPUT_VARIABLE exports RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "cannot read the exports of ${DLL}")
+if(NOT READOBJ)
+  message(FATAL_ERROR "llvm-readobj was not found: the DLL cannot be checked (install llvm)")
 endif()
+if(NOT EXISTS "${DLL}")
+  message(FATAL_ERROR "${DLL} was not built")
+endif()
+
+function(read_dll option output)
+  execute_process(COMMAND ${READOBJ} ${option} ${DLL} OUTPUT_VARIABLE text RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "llvm-readobj ${option} cannot read ${DLL}")
+  endif()
+  set(${output} "${text}" PARENT_SCOPE)
+endfunction()
+
+read_dll(--file-headers headers)
+string(REGEX MATCH "Machine: ([A-Z0-9_]+)" found "${headers}")
+message(STATUS "machine: ${CMAKE_MATCH_1}")
+if(NOT CMAKE_MATCH_1 STREQUAL MACHINE)
+  message(FATAL_ERROR "expected a ${MACHINE} image, found ${CMAKE_MATCH_1}")
+endif()
+if(NOT headers MATCHES "IMAGE_FILE_DLL")
+  message(FATAL_ERROR "${DLL} is not marked as a DLL")
+endif()
+
+read_dll(--coff-exports exports)
 string(REGEX MATCHALL "Name: [^\n]+" names "${exports}")
 list(TRANSFORM names REPLACE "^Name: " "")
 message(STATUS "exported names: ${names}")
-if(NOT names STREQUAL "_AvisynthPluginInit2@4")
-  message(FATAL_ERROR "expected the one exported name _AvisynthPluginInit2@4, found: ${names}")
+if(NOT names STREQUAL EXPORT)
+  message(FATAL_ERROR "expected the one exported name ${EXPORT}, found: ${names}")
 endif()
 
-execute_process(COMMAND ${READOBJ} --coff-imports ${DLL}
-  OUTPUT_VARIABLE imports RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "cannot read the imports of ${DLL}")
-endif()
+read_dll(--coff-imports imports)
 string(REGEX MATCHALL "Name: [^\n]+" libraries "${imports}")
 list(TRANSFORM libraries REPLACE "^Name: " "")
 message(STATUS "imported DLLs: ${libraries}")
