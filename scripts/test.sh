@@ -1,67 +1,127 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the release build, then the same
-# tests under AddressSanitizer and UndefinedBehaviorSanitizer. Installs the
-# Debian packages it needs when they are missing.
+# The test command (CI runs it through .ci/run): builds everything and runs
+# every test, stage by stage, printing each stage's wall time:
+#   the release build and its tests (the Windows DLL under Wine: 32-bit
+#   programs natively, under emulation or skipped, as this machine allows);
+#   the same tests under AddressSanitizer + UndefinedBehaviorSanitizer;
+#   bounded fuzzing under ASan + UBSan; the concurrency tests under
+#   ThreadSanitizer; every documented combination of build options.
+# Installs the Debian packages it needs when they are missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/install-deps.sh
 
-ensure_build_tools
-ensure_packages libgtest-dev libbenchmark-dev
-
 jobs=$(nproc)
+started=$SECONDS
+summary=()
 
-# --- Windows: Quorvant.dll and its conformance run under Wine -----------------
-# The release build below also builds Quorvant.dll (clang, lld-link,
-# llvm-dlltool) and its ctest runs the conformance host under 32-bit Wine.
-echo "== Windows cross toolchain and Wine"
-ensure_packages clang lld llvm
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
-  if [ "$(id -u)" -ne 0 ]; then sudo dpkg --add-architecture i386; else dpkg --add-architecture i386; fi
-  unset QUORVANT_APT_UPDATED  # the package lists must now include i386
-fi
-ensure_packages wine wine32:i386
-export QUORVANT_REQUIRE_WINE=1  # the Wine tests must run, not skip
-# -------------------------------------------------------------------------------
+# stage NAME COMMAND...: runs one stage and reports its wall time.
+stage() {
+  local name=$1 begun=$SECONDS
+  shift
+  echo
+  echo "== $name"
+  "$@"
+  local took=$((SECONDS - begun))
+  summary+=("$(printf '%5ds  %s' "$took" "$name")")
+  echo "== $name: ${took}s"
+}
 
-# --- Runner: interoperation with ffmpeg ---------------------------------------
-# The runner's tests labelled ffmpeg pipe Y4M through Debian's ffmpeg in both
-# directions; they run in the builds below and fail, not skip, without it.
-echo "== ffmpeg for the runner's interoperation tests"
-ensure_packages ffmpeg
-export QUORVANT_REQUIRE_FFMPEG=1
-# -------------------------------------------------------------------------------
+install_packages() {
+  ensure_build_tools
+  ensure_packages libgtest-dev libbenchmark-dev
+  # Quorvant.dll: clang, lld-link, llvm-dlltool and llvm-readobj; Wine for
+  # both loaders (32-bit Wine comes from the i386 architecture).
+  ensure_packages clang lld llvm
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    if [ "$(id -u)" -ne 0 ]; then sudo dpkg --add-architecture i386; else dpkg --add-architecture i386; fi
+    unset QUORVANT_APT_UPDATED # the package lists must now include i386
+  fi
+  ensure_packages wine wine64 wine32:i386
+  # The runner's tests labelled ffmpeg pipe Y4M through ffmpeg both ways.
+  ensure_packages ffmpeg
+  # libFuzzer and the sanitizer runtimes for clang.
+  ensure_packages "libclang-rt-$(clang++ -dumpversion | cut -d. -f1)-dev"
+}
 
-echo "== release build and tests"
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build build/release -j "$jobs"
-ctest --test-dir build/release --output-on-failure -j "$jobs"
+# How 32-bit Windows programs run here: natively, under qemu-i386, or not
+# at all (then their tests are skipped, saying why).
+wine32_line=""
+prepare_32bit() {
+  local assignments
+  assignments=$(windows/wine32/prepare.sh build/wine32)
+  eval "$assignments"
+  export QUORVANT_WINE32 QUORVANT_WINE32_PRELOAD QUORVANT_WINE32_REASON
+  case "$QUORVANT_WINE32" in
+    native) wine32_line="32-bit Windows DLL: built, checked statically and run under Wine natively" ;;
+    emulated) wine32_line="32-bit Windows DLL: built, checked statically and run under Wine with qemu-i386 emulation ($QUORVANT_WINE32_REASON)" ;;
+    unavailable) wine32_line="32-bit Windows DLL: built and checked statically but NOT run: $QUORVANT_WINE32_REASON" ;;
+  esac
+  echo "$wine32_line"
+}
+QUORVANT_WINE32=""
+QUORVANT_WINE32_PRELOAD=""
+QUORVANT_WINE32_REASON=""
+QUORVANT_WINE32_CLEANUP=""
+# The emulator entry is ours only for this run.
+trap '[ -n "$QUORVANT_WINE32_CLEANUP" ] && [ -e "$QUORVANT_WINE32_CLEANUP" ] && echo -1 >"$QUORVANT_WINE32_CLEANUP"' EXIT
 
-echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQUORVANT_SANITIZE=address,undefined -DQUORVANT_BENCHMARKS=OFF
-cmake --build build/asan -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build/asan --output-on-failure -j "$jobs"
+export QUORVANT_REQUIRE_WINE=1   # Wine tests must run, not skip for want of Wine
+export QUORVANT_REQUIRE_FFMPEG=1 # the ffmpeg tests must run, not skip
 
-# --- Hardening: fuzzing and ThreadSanitizer ---------------------------------
-# Each fuzz target runs for QUORVANT_FUZZ_SECONDS (default 60) under
-# AddressSanitizer and UndefinedBehaviorSanitizer, from a copy of its corpus.
-echo "== fuzzing with libFuzzer (clang), ASan + UBSan"
-ensure_packages clang
-ensure_packages "libclang-rt-$(clang++ -dumpversion | cut -d. -f1)-dev"
-CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQUORVANT_FUZZ=ON -DQUORVANT_SANITIZE=address,undefined \
-  -DQUORVANT_TESTS=OFF -DQUORVANT_BENCHMARKS=OFF \
-  -DQUORVANT_FUZZ_SECONDS="${QUORVANT_FUZZ_SECONDS:-60}"
-cmake --build build/fuzz -j "$jobs"
-ctest --test-dir build/fuzz/fuzz -L fuzz --no-tests=error --output-on-failure -j "$jobs"
+release() {
+  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
+  cmake --build build/release -j "$jobs"
+  ctest --test-dir build/release --output-on-failure -j "$jobs"
+}
 
+address_sanitizer() {
+  cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DQUORVANT_SANITIZE=address,undefined -DQUORVANT_BENCHMARKS=OFF
+  cmake --build build/asan -j "$jobs"
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir build/asan --output-on-failure -j "$jobs"
+}
+
+# Each fuzz target for QUORVANT_FUZZ_SECONDS (default 60), from a copy of
+# its corpus.
+fuzzing() {
+  CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DQUORVANT_FUZZ=ON -DQUORVANT_SANITIZE=address,undefined \
+    -DQUORVANT_TESTS=OFF -DQUORVANT_BENCHMARKS=OFF \
+    -DQUORVANT_FUZZ_SECONDS="${QUORVANT_FUZZ_SECONDS:-60}"
+  cmake --build build/fuzz -j "$jobs"
+  ctest --test-dir build/fuzz/fuzz -L fuzz --no-tests=error --output-on-failure -j "$jobs"
+}
 
 # Threads asking filters for frames at once: the tests labelled concurrency.
-echo "== ThreadSanitizer: concurrency tests"
-cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQUORVANT_SANITIZE=thread -DQUORVANT_BENCHMARKS=OFF
-cmake --build build/tsan -j "$jobs"
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-  ctest --test-dir build/tsan -L concurrency --no-tests=error --output-on-failure -j "$jobs"
+thread_sanitizer() {
+  cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DQUORVANT_SANITIZE=thread -DQUORVANT_BENCHMARKS=OFF
+  cmake --build build/tsan -j "$jobs"
+  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+    ctest --test-dir build/tsan -L concurrency --no-tests=error --output-on-failure -j "$jobs"
+}
+
+# Every combination of options configures; the one compiler setting not
+# built above, fuzzing on alone (clang, no sanitizer, tests and benchmarks
+# on), builds and its fuzz targets run briefly.
+configurations() {
+  scripts/check-configurations.sh build/configurations
+  CXX=clang++ cmake -S . -B build/fuzz-only -G Ninja -DQUORVANT_FUZZ=ON -DQUORVANT_FUZZ_SECONDS=5
+  cmake --build build/fuzz-only -j "$jobs"
+  ctest --test-dir build/fuzz-only/fuzz -L fuzz --no-tests=error --output-on-failure -j "$jobs"
+}
+
+stage "packages" install_packages
+stage "32-bit execution for Wine" prepare_32bit
+stage "release build and tests" release
+stage "AddressSanitizer + UndefinedBehaviorSanitizer" address_sanitizer
+stage "fuzzing with libFuzzer (clang), ASan + UBSan" fuzzing
+stage "ThreadSanitizer: concurrency tests" thread_sanitizer
+stage "build configurations" configurations
+
+echo
+echo "== all tests passed in $((SECONDS - started))s"
+printf '%s\n' "${summary[@]}"
+echo "$wine32_line"
