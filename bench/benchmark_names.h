@@ -1,6 +1,6 @@
 // Frame sizes and the names under which every benchmark is registered, so
 // that the ratio summary finds the runs it compares:
-//   kernel/<operation>/<size>/<instruction set>   plane function, one form
+//   kernel/<operation>/<size>/<instruction set>   the walk with one form of the kernel
 //   copy/<operation>/<size>                       memcpy of as many bytes
 //   getframe/<operation>/<size>/<walk>            whole filter through the host
 //   fetch/<operation>/<size>/<walk>               the same call's source fetches alone

@@ -61,7 +61,7 @@ void runGetFrame(benchmark::State& state, const std::string& pluginPath,
   // The walks fetch in these orders: the in-place walk its extra clip
   // first, the new-frame walk the first clip first.
   std::vector<PClip> fetchOrder;
-  if (operation.inPlaceWalk) {
+  if (operation.output == OutputFrame::inPlace) {
     fetchOrder.assign(setup.clips.begin() + 1, setup.clips.end());
     fetchOrder.push_back(setup.clips[0]);
   } else {
@@ -91,7 +91,7 @@ void registerGetFrameBenchmarks(const std::string& pluginPath) {
     for (const LumaOperation& operation : lumaOperations()) {
       for (bool writableSource : {true, false}) {
         // The new-frame walk takes a new frame whatever its source.
-        if (writableSource && !operation.inPlaceWalk) continue;
+        if (writableSource && operation.output != OutputFrame::inPlace) continue;
         const char* walk = writableSource ? kInPlace : kNewFrame;
         for (bool fetchOnly : {false, true}) {
           benchmark::RegisterBenchmark(

@@ -1,4 +1,4 @@
-// Each operation's plane function with every form of its row kernel, and a
+// Each operation's walk with every form of its row kernel, and a
 // copy that moves as many bytes: an operation reading k planes and writing
 // one moves k + 1 plane sizes, and memcpy of (k + 1) / 2 plane sizes, row by
 // row between two buffers of plane layout, moves as many over the same
@@ -19,7 +19,7 @@ namespace {
 
 void runKernel(benchmark::State& state, const LumaOperation& operation, FrameSize size,
                InstructionSet set) {
-  const LumaRowKernels kernels = rowKernelsFor(set);
+  const RowKernel row = rowKernel(operation.operation, set);
   std::vector<PlaneBuffer> inputs;
   std::vector<PlaneView> views;
   inputs.reserve(size_t(operation.inputPlanes));
@@ -30,7 +30,7 @@ void runKernel(benchmark::State& state, const LumaOperation& operation, FrameSiz
   PlaneBuffer output(size.width, size.height, 99);
   const MutablePlaneView out = output.mutableView();
   for (auto _ : state) {
-    operation.runPlane(views.data(), out, kernels);
+    walkPlanes(row, out, views.data(), operation.inputPlanes, operation.amounts, operation.output);
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(

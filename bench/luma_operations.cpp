@@ -1,7 +1,5 @@
 #include "bench/luma_operations.h"
 
-#include "filters/luma_planes.h"
-
 namespace quorvant::bench {
 
 namespace {
@@ -15,36 +13,41 @@ constexpr uint8_t kLowerMargin = 5;
 
 const std::array<LumaOperation, 5>& lumaOperations() {
   static const std::array<LumaOperation, 5> operations = {{
-      {"Sign", 1, true,
-       [](const PlaneView* in, const MutablePlaneView& out, const LumaRowKernels& k) {
-         signPlane(in[0], out, k.sign);
-       },
+      {"Sign",
+       Operation::sign,
+       1,
+       OutputFrame::inPlace,
+       {0, 0},
        [](const std::vector<PClip>& c) { return std::vector<AVSValue>{c[0]}; }},
-      {"SubtractAndSign", 2, true,
-       [](const PlaneView* in, const MutablePlaneView& out, const LumaRowKernels& k) {
-         subtractAndSignPlane(in[0], in[1], out, k.subtractAndSign);
-       },
+      {"SubtractAndSign",
+       Operation::subtractAndSign,
+       2,
+       OutputFrame::inPlace,
+       {0, 0},
        [](const std::vector<PClip>& c) {
          return std::vector<AVSValue>{c[0], c[1]};
        }},
-      {"ShiftedMinimum", 2, true,
-       [](const PlaneView* in, const MutablePlaneView& out, const LumaRowKernels& k) {
-         shiftedMinimumPlane(in[0], in[1], out, kShift, k.shiftedMinimum);
-       },
+      {"ShiftedMinimum",
+       Operation::shiftedMinimum,
+       2,
+       OutputFrame::inPlace,
+       {kShift, 0},
        [](const std::vector<PClip>& c) {
          return std::vector<AVSValue>{c[0], int(kShift), c[1]};
        }},
-      {"Clamp", 3, false,
-       [](const PlaneView* in, const MutablePlaneView& out, const LumaRowKernels& k) {
-         clampPlane(in[0], in[1], in[2], out, kUpperMargin, kLowerMargin, k.clamp);
-       },
+      {"Clamp",
+       Operation::clamp,
+       3,
+       OutputFrame::newFrame,
+       {kUpperMargin, kLowerMargin},
        [](const std::vector<PClip>& c) {
          return std::vector<AVSValue>{c[0], c[1], c[2], int(kUpperMargin), int(kLowerMargin)};
        }},
-      {"SimpleAverage", 2, false,
-       [](const PlaneView* in, const MutablePlaneView& out, const LumaRowKernels& k) {
-         simpleAveragePlane(in[0], in[1], out, k.simpleAverage);
-       },
+      {"SimpleAverage",
+       Operation::simpleAverage,
+       2,
+       OutputFrame::newFrame,
+       {0, 0},
        [](const std::vector<PClip>& c) {
          return std::vector<AVSValue>{c[0], c[1]};
        }},

@@ -1,5 +1,5 @@
 // The five luma operations as the benchmarks see them: how many planes each
-// reads, which walk its filter uses, its plane function, and the script call
+// reads, how its filter chooses its output frame, and the script call
 // that builds its filter over given clips.
 #ifndef QUORVANT_BENCH_LUMA_OPERATIONS_H
 #define QUORVANT_BENCH_LUMA_OPERATIONS_H
@@ -7,19 +7,19 @@
 #include <array>
 #include <vector>
 
+#include "filters/plane_view.h"
+#include "filters/plane_walk.h"
 #include "host/avisynth.h"
-#include "kernels/plane_view.h"
 #include "kernels/row_kernels.h"
 
 namespace quorvant::bench {
 
 struct LumaOperation {
   const char* name;  // the filter class and its script function
-  int inputPlanes;   // planes read; every operation writes one
-  bool inPlaceWalk;  // else the new-frame walk
-  // The plane function over inputs[0 .. inputPlanes) into out.
-  void (*runPlane)(const PlaneView* inputs, const MutablePlaneView& out,
-                   const LumaRowKernels& kernels);
+  Operation operation;
+  int inputPlanes;  // planes read; every operation writes one
+  OutputFrame output;
+  RowAmounts amounts;
   // Script arguments for the filter over clips[0 .. inputPlanes).
   std::vector<AVSValue> (*scriptArguments)(const std::vector<PClip>& clips);
 };

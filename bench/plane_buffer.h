@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "kernels/plane_view.h"
+#include "filters/plane_view.h"
 
 namespace quorvant::bench {
 

@@ -86,7 +86,7 @@ void printRatioSummary(std::ostream& out, const RatioCollector& runs, Instructio
   char line[256];
   out << "\nRatios (CPU time per frame, best of " << runs.repetitions()
       << " repetition(s); dispatched kernel: " << kernelSet << ")\n"
-      << "  kernel/copy      dispatched plane function over a memcpy of as many bytes"
+      << "  kernel/copy      dispatched kernel's walk over a memcpy of as many bytes"
          " (target <= 1.05 at 1920x1080 and 3840x2160)\n"
       << "  sse2/copy        the SSE2 form over the same copy\n"
       << "  scalar/kernel    scalar form over the dispatched kernel (target >= 10 at 640x480)\n"
@@ -126,7 +126,7 @@ void printRatioSummary(std::ostream& out, const RatioCollector& runs, Instructio
           ratioCell(kernel, copy, 0, kMaxKernelOverCopy, large).c_str(),
           ratioCell(sse2, copy, 0, kMaxKernelOverCopy, false).c_str(),
           ratioCell(scalar, kernel, kMinScalarOverKernel, 1e9, small).c_str(),
-          operation.inPlaceWalk
+          operation.output == OutputFrame::inPlace
               ? ratioCell(addedByFilter(kInPlace), kernel, 0, kMaxGetFrameOverKernel, fullHd)
                     .c_str()
               : "-",

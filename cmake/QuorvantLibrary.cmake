@@ -2,12 +2,16 @@
 # shared object that exports nothing but the host's entry.
 
 # Row kernels. The scalar forms are the reference and stay plain byte loops:
-# no auto-vectorisation, so benchmarks compare against them honestly.
+# no auto-vectorisation, so benchmarks compare against them honestly, and
+# loops aligned to 32 bytes, so that their speed does not hang on where the
+# link happens to place them (a one-byte loop across a 64-byte line ran at
+# half speed).
 add_library(quorvant_kernels STATIC
   kernels/instruction_set.cpp
+  kernels/row_kernel_table.cpp
   kernels/scalar.cpp)
 set_source_files_properties(kernels/scalar.cpp PROPERTIES COMPILE_OPTIONS
-  "$<IF:$<CXX_COMPILER_ID:Clang>,-fno-vectorize;-fno-slp-vectorize,-fno-tree-vectorize>")
+  "$<IF:$<CXX_COMPILER_ID:Clang>,-fno-vectorize;-fno-slp-vectorize,-fno-tree-vectorize>;-falign-loops=32")
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64|amd64")
   target_sources(quorvant_kernels PRIVATE kernels/x86/sse2.cpp kernels/x86/avx2.cpp)
   set_source_files_properties(kernels/x86/avx2.cpp PROPERTIES COMPILE_OPTIONS "-mavx2")
@@ -18,8 +22,7 @@ set_target_properties(quorvant_kernels PROPERTIES
 
 # Filters: the walks and plane operations (host-free) and the filter classes.
 add_library(quorvant_filters STATIC
-  filters/plane_walks.cpp
-  filters/luma_planes.cpp
+  filters/plane_walk.cpp
   filters/filter_support.cpp
   filters/sign.cpp
   filters/subtract_and_sign.cpp

@@ -1,7 +1,7 @@
 #include "filters/clamp.h"
 
 #include "filters/filter_support.h"
-#include "filters/luma_planes.h"
+#include "filters/plane_walk.h"
 
 namespace quorvant {
 
@@ -12,14 +12,13 @@ Clamp::Clamp(const PClip& child, const PClip& upperClip, const PClip& lowerClip,
       lower(lowerClip),
       upperMargin(upperAmount),
       lowerMargin(lowerAmount) {
-  static const CheckMessages messages = {"Clamp requires YV12.",
-                                         "Clamp requires frame width at least 128.",
-                                         "Clamp requires SSE.", "Clamp: widths do not match.",
-                                         "Clamp: heights do not match."};
+  static const CheckMessages messages = {
+      "Clamp requires YV12.", "Clamp requires frame width at least 128.", "Clamp requires SSE.",
+      "Clamp: widths do not match.", "Clamp: heights do not match."};
   checkFirstClip(vi, CPUF_SSE, messages, env);
   checkExtraClip(vi, upper, messages, env);
   checkExtraClip(vi, lower, messages, env);
-  row = chooseRowKernels(env).clamp;
+  row = chooseRowKernel(Operation::clamp, env);
 }
 
 PVideoFrame Clamp::GetFrame(int n, IScriptEnvironment* env) {
@@ -27,8 +26,10 @@ PVideoFrame Clamp::GetFrame(int n, IScriptEnvironment* env) {
   const PVideoFrame upperFrame = upper->GetFrame(n, env);
   const PVideoFrame lowerFrame = lower->GetFrame(n, env);
   PVideoFrame output = env->NewVideoFrame(vi, FRAME_ALIGN);
-  clampPlane(lumaReadView(source), lumaReadView(upperFrame), lumaReadView(lowerFrame),
-             lumaWriteView(output), upperMargin, lowerMargin, row);
+  const PlaneView inputs[] = {lumaReadView(source), lumaReadView(upperFrame),
+                              lumaReadView(lowerFrame)};
+  walkPlanes(row, lumaWriteView(output), inputs, 3, RowAmounts{upperMargin, lowerMargin},
+             OutputFrame::newFrame);
   return output;
 }
 

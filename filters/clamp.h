@@ -22,7 +22,7 @@ class Clamp : public GenericVideoFilter {
   PClip lower;
   uint8_t upperMargin;
   uint8_t lowerMargin;
-  ClampRow row;
+  RowKernel row;
 };
 
 }  // namespace quorvant

@@ -16,10 +16,10 @@ void checkExtraClip(const VideoInfo& vi, const PClip& extra, const CheckMessages
   if (other.height != vi.height) env->ThrowError(messages.heightsDiffer);
 }
 
-LumaRowKernels chooseRowKernels(IScriptEnvironment* env) {
+RowKernel chooseRowKernel(Operation operation, IScriptEnvironment* env) {
   const InstructionSet ceiling =
       (env->GetCPUFlags() & CPUF_SSE2) ? InstructionSet::avx2 : InstructionSet::mmx;
-  return rowKernelsFor(chooseInstructionSet(detectProcessorFeatures(), ceiling));
+  return rowKernel(operation, chooseInstructionSet(detectProcessorFeatures(), ceiling));
 }
 
 PlaneView lumaReadView(const PVideoFrame& frame) {
@@ -32,8 +32,7 @@ MutablePlaneView lumaWriteView(const PVideoFrame& frame) {
                           frame->GetRowSize(PLANAR_Y), frame->GetHeight(PLANAR_Y)};
 }
 
-PVideoFrame takeInPlaceOutput(PVideoFrame& source, const VideoInfo& vi,
-                              IScriptEnvironment* env) {
+PVideoFrame takeInPlaceOutput(PVideoFrame& source, const VideoInfo& vi, IScriptEnvironment* env) {
   if (!source->IsWritable()) return env->NewVideoFrame(vi, FRAME_ALIGN);
   PVideoFrame output = source;  // two handles for a moment ...
   source = PVideoFrame();       // ... and one again: the frame stays writable

@@ -4,9 +4,9 @@
 #ifndef QUORVANT_FILTERS_FILTER_SUPPORT_H
 #define QUORVANT_FILTERS_FILTER_SUPPORT_H
 
+#include "filters/plane_view.h"
 #include "host/avisynth.h"
 #include "kernels/instruction_set.h"
-#include "kernels/plane_view.h"
 #include "kernels/row_kernels.h"
 
 namespace quorvant {
@@ -29,9 +29,9 @@ void checkFirstClip(const VideoInfo& vi, int cpuFlag, const CheckMessages& messa
 void checkExtraClip(const VideoInfo& vi, const PClip& extra, const CheckMessages& messages,
                     IScriptEnvironment* env);
 
-// The row kernels for this processor, lowered to what the host reports:
-// without SSE2 in the host's flags no SSE2 or wider form is used.
-LumaRowKernels chooseRowKernels(IScriptEnvironment* env);
+// The operation's row kernel for this processor, lowered to what the host
+// reports: without SSE2 in the host's flags no SSE2 or wider form is used.
+RowKernel chooseRowKernel(Operation operation, IScriptEnvironment* env);
 
 PlaneView lumaReadView(const PVideoFrame& frame);
 // Asks the frame for its write address once; the frame must be writable.

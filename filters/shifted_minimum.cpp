@@ -1,7 +1,7 @@
 #include "filters/shifted_minimum.h"
 
 #include "filters/filter_support.h"
-#include "filters/luma_planes.h"
+#include "filters/plane_walk.h"
 
 namespace quorvant {
 
@@ -14,7 +14,7 @@ ShiftedMinimum::ShiftedMinimum(const PClip& child, uint8_t shiftAmount, const PC
       "ShiftedMinimum: heights do not match."};
   checkFirstClip(vi, CPUF_MMX, messages, env);
   checkExtraClip(vi, limit, messages, env);
-  row = chooseRowKernels(env).shiftedMinimum;
+  row = chooseRowKernel(Operation::shiftedMinimum, env);
 }
 
 PVideoFrame ShiftedMinimum::GetFrame(int n, IScriptEnvironment* env) {
@@ -22,8 +22,9 @@ PVideoFrame ShiftedMinimum::GetFrame(int n, IScriptEnvironment* env) {
   PVideoFrame source = child->GetFrame(n, env);
   PVideoFrame output = takeInPlaceOutput(source, vi, env);
   const MutablePlaneView dst = lumaWriteView(output);
-  shiftedMinimumPlane(source ? lumaReadView(source) : dst.readOnly(), lumaReadView(limitFrame),
-                      dst, shift, row);
+  const PlaneView inputs[] = {source ? lumaReadView(source) : lumaReadView(output),
+                              lumaReadView(limitFrame)};
+  walkPlanes(row, dst, inputs, 2, RowAmounts{shift, 0}, OutputFrame::inPlace);
   return output;
 }
 

@@ -18,7 +18,7 @@ class ShiftedMinimum : public GenericVideoFilter {
  private:
   uint8_t shift;
   PClip limit;
-  ShiftedMinimumRow row;
+  RowKernel row;
 };
 
 }  // namespace quorvant

@@ -1,7 +1,7 @@
 #include "filters/sign.h"
 
 #include "filters/filter_support.h"
-#include "filters/luma_planes.h"
+#include "filters/plane_walk.h"
 
 namespace quorvant {
 
@@ -10,14 +10,15 @@ Sign::Sign(const PClip& child, IScriptEnvironment* env) : GenericVideoFilter(chi
                                          "Sign requires frame width at least 128.",
                                          "Sign requires MMX.", nullptr, nullptr};
   checkFirstClip(vi, CPUF_MMX, messages, env);
-  row = chooseRowKernels(env).sign;
+  row = chooseRowKernel(Operation::sign, env);
 }
 
 PVideoFrame Sign::GetFrame(int n, IScriptEnvironment* env) {
   PVideoFrame source = child->GetFrame(n, env);
   PVideoFrame output = takeInPlaceOutput(source, vi, env);
   const MutablePlaneView dst = lumaWriteView(output);
-  signPlane(source ? lumaReadView(source) : dst.readOnly(), dst, row);
+  const PlaneView inputs[] = {source ? lumaReadView(source) : lumaReadView(output)};
+  walkPlanes(row, dst, inputs, 1, RowAmounts{}, OutputFrame::inPlace);
   return output;
 }
 

@@ -14,7 +14,7 @@ class Sign : public GenericVideoFilter {
   PVideoFrame AVS_STDCALL GetFrame(int n, IScriptEnvironment* env) override;
 
  private:
-  SignRow row;
+  RowKernel row;
 };
 
 }  // namespace quorvant

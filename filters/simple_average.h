@@ -14,7 +14,7 @@ class SimpleAverage : public GenericVideoFilter {
 
  private:
   PClip second;
-  SimpleAverageRow row;
+  RowKernel row;
 };
 
 }  // namespace quorvant

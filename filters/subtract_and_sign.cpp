@@ -1,7 +1,7 @@
 #include "filters/subtract_and_sign.h"
 
 #include "filters/filter_support.h"
-#include "filters/luma_planes.h"
+#include "filters/plane_walk.h"
 
 namespace quorvant {
 
@@ -14,7 +14,7 @@ SubtractAndSign::SubtractAndSign(const PClip& child, const PClip& secondClip,
       "SubtractAndSign: heights do not match."};
   checkFirstClip(vi, CPUF_MMX, messages, env);
   checkExtraClip(vi, second, messages, env);
-  row = chooseRowKernels(env).subtractAndSign;
+  row = chooseRowKernel(Operation::subtractAndSign, env);
 }
 
 PVideoFrame SubtractAndSign::GetFrame(int n, IScriptEnvironment* env) {
@@ -22,8 +22,9 @@ PVideoFrame SubtractAndSign::GetFrame(int n, IScriptEnvironment* env) {
   PVideoFrame source = child->GetFrame(n, env);
   PVideoFrame output = takeInPlaceOutput(source, vi, env);
   const MutablePlaneView dst = lumaWriteView(output);
-  subtractAndSignPlane(source ? lumaReadView(source) : dst.readOnly(), lumaReadView(secondFrame),
-                       dst, row);
+  const PlaneView inputs[] = {source ? lumaReadView(source) : lumaReadView(output),
+                              lumaReadView(secondFrame)};
+  walkPlanes(row, dst, inputs, 2, RowAmounts{}, OutputFrame::inPlace);
   return output;
 }
 

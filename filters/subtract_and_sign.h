@@ -15,7 +15,7 @@ class SubtractAndSign : public GenericVideoFilter {
 
  private:
   PClip second;
-  SubtractAndSignRow row;
+  RowKernel row;
 };
 
 }  // namespace quorvant

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "kernels/plane_view.h"
+#include "filters/plane_view.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)

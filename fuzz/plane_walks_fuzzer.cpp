@@ -1,5 +1,5 @@
-// Fuzzes the five plane operations, each with every row-kernel form that
-// was built and that this processor runs, over arbitrary plane geometry:
+// Fuzzes the walk of the five operations, each with every row-kernel form
+// that was built and that this processor runs, over arbitrary plane geometry:
 // row widths, pitches (below the rounded width, below the row width, not a
 // multiple of 8), heights (0 and 1 among them), and planes of one call that
 // differ in size. Every plane sits between guard zones, sized to the bytes
@@ -14,7 +14,7 @@
 // When all planes share one geometry and rows do not overlap, the scalar
 // result must also equal the operation worked out byte by byte here.
 // Inputs starting with a byte of 0xF0 or more instead check the walk
-// geometry itself for any integers and block widths.
+// geometry itself for any integers.
 #include <stddef.h>
 #include <stdint.h>
 
@@ -22,8 +22,7 @@
 #include <memory>
 #include <vector>
 
-#include "filters/luma_planes.h"
-#include "filters/plane_walks.h"
+#include "filters/plane_walk.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_input.h"
 #include "fuzz/guarded_plane.h"
@@ -33,31 +32,26 @@
 namespace quorvant::fuzz {
 namespace {
 
-enum class Walk { newFrame, inPlace };
-
-enum class Operation { sign, subtractAndSign, shiftedMinimum, clamp, simpleAverage };
-constexpr int kOperations = 5;
-
 struct OperationTraits {
   const char* name;
   int inputs;
-  Walk walk;
+  OutputFrame walk;
 };
 
 OperationTraits traitsOf(Operation operation) {
   switch (operation) {
     case Operation::sign:
-      return {"sign", 1, Walk::inPlace};
+      return {"sign", 1, OutputFrame::inPlace};
     case Operation::subtractAndSign:
-      return {"subtractAndSign", 2, Walk::inPlace};
+      return {"subtractAndSign", 2, OutputFrame::inPlace};
     case Operation::shiftedMinimum:
-      return {"shiftedMinimum", 2, Walk::inPlace};
+      return {"shiftedMinimum", 2, OutputFrame::inPlace};
     case Operation::clamp:
-      return {"clamp", 3, Walk::newFrame};
+      return {"clamp", 3, OutputFrame::newFrame};
     case Operation::simpleAverage:
-      return {"simpleAverage", 2, Walk::newFrame};
+      return {"simpleAverage", 2, OutputFrame::newFrame};
   }
-  return {"?", 0, Walk::newFrame};
+  return {"?", 0, OutputFrame::newFrame};
 }
 
 // The operations' per-byte definitions, written out independently of the kernels.
@@ -88,23 +82,23 @@ int alignedWidthOf(const PlaneGeometry& g) {
 
 // Bytes from the plane's start that its walk may reach: whole rows to the
 // pitch, except that the in-place walk's last row ends at the row width.
-size_t extentOf(const PlaneGeometry& g, Walk walk) {
+size_t extentOf(const PlaneGeometry& g, OutputFrame walk) {
   if (g.height <= 0) return 0;
   const size_t width = size_t(std::max(g.rowWidth, 0));
-  const size_t lastRow = walk == Walk::inPlace ? width : std::max(width, size_t(g.pitch));
+  const size_t lastRow = walk == OutputFrame::inPlace ? width : std::max(width, size_t(g.pitch));
   return size_t(g.height - 1) * size_t(g.pitch) + lastRow;
 }
 
 // Marks, in a plane of geometry `dst`, the bytes the walk may write when the
 // first plane has geometry `first`.
-std::vector<bool> writableSet(const PlaneGeometry& first, const PlaneGeometry& dst, Walk walk,
-                              size_t dstExtent) {
+std::vector<bool> writableSet(const PlaneGeometry& first, const PlaneGeometry& dst,
+                              OutputFrame walk, size_t dstExtent) {
   std::vector<bool> set(dstExtent, false);
   const int rows = std::max(first.height, 0);
   for (int y = 0; y < rows; ++y) {
     const bool last = y == rows - 1;
     const int span =
-        walk == Walk::inPlace && last ? std::max(first.rowWidth, 0) : alignedWidthOf(first);
+        walk == OutputFrame::inPlace && last ? std::max(first.rowWidth, 0) : alignedWidthOf(first);
     for (int x = 0; x < span; ++x) {
       const size_t at = size_t(y) * size_t(dst.pitch) + size_t(x);
       if (at < dstExtent) set[at] = true;
@@ -169,32 +163,17 @@ struct WalkResult {
   std::vector<uint8_t> output;
 };
 
-WalkResult run(const WalkCase& c, const LumaRowKernels& kernels) {
+WalkResult run(const WalkCase& c, InstructionSet set) {
   std::vector<std::unique_ptr<GuardedPlane>> inputs;
   for (size_t i = 0; i < c.inputGeometry.size(); ++i)
     inputs.push_back(std::make_unique<GuardedPlane>(c.inputGeometry[i], c.inputContent[i]));
   GuardedPlane separateOutput(c.outputGeometry, c.outputContent);
   GuardedPlane& output = c.inPlace ? *inputs[0] : separateOutput;
 
-  const MutablePlaneView dst = output.mutableView();
-  auto in = [&](size_t i) { return inputs[i]->view(); };
-  switch (c.operation) {
-    case Operation::sign:
-      signPlane(in(0), dst, kernels.sign);
-      break;
-    case Operation::subtractAndSign:
-      subtractAndSignPlane(in(0), in(1), dst, kernels.subtractAndSign);
-      break;
-    case Operation::shiftedMinimum:
-      shiftedMinimumPlane(in(0), in(1), dst, c.amountA, kernels.shiftedMinimum);
-      break;
-    case Operation::clamp:
-      clampPlane(in(0), in(1), in(2), dst, c.amountA, c.amountB, kernels.clamp);
-      break;
-    case Operation::simpleAverage:
-      simpleAveragePlane(in(0), in(1), dst, kernels.simpleAverage);
-      break;
-  }
+  std::vector<PlaneView> views;
+  for (const auto& plane : inputs) views.push_back(plane->view());
+  walkPlanes(rowKernel(c.operation, set), output.mutableView(), views.data(), int(views.size()),
+             RowAmounts{c.amountA, c.amountB}, traitsOf(c.operation).walk);
 
   WalkResult result;
   for (const auto& plane : inputs) {
@@ -251,7 +230,7 @@ void checkAgainstDefinition(const WalkCase& c, const WalkResult& r) {
 
 void fuzzPlaneOperation(FuzzInput& in) {
   WalkCase c;
-  c.operation = Operation(in.byte() % kOperations);
+  c.operation = Operation(in.byte() % kOperationCount);
   const OperationTraits traits = traitsOf(c.operation);
   c.amountA = in.byte();
   c.amountB = in.byte();
@@ -268,14 +247,14 @@ void fuzzPlaneOperation(FuzzInput& in) {
   c.outputContent.resize(c.inPlace ? 0 : extentOf(c.outputGeometry, traits.walk));
   for (size_t i = 0; i < c.outputContent.size(); ++i) c.outputContent[i] = uint8_t(0xA5 ^ (i * 7));
 
-  const WalkResult reference = run(c, rowKernelsFor(InstructionSet::scalar));
+  const WalkResult reference = run(c, InstructionSet::scalar);
   checkWriteSet(c, reference, "scalar");
   checkAgainstDefinition(c, reference);
 
   static const ProcessorFeatures features = detectProcessorFeatures();
   for (InstructionSet set : {InstructionSet::mmx, InstructionSet::sse2, InstructionSet::avx2}) {
     if (!isBuilt(set) || !processorHas(features, set)) continue;
-    const WalkResult result = run(c, rowKernelsFor(set));
+    const WalkResult result = run(c, set);
     checkWriteSet(c, result, instructionSetName(set));
     QUORVANT_FUZZ_CHECK(result.output == reference.output,
                         "%s/%s output differs from the scalar form", traits.name,
@@ -283,46 +262,39 @@ void fuzzPlaneOperation(FuzzInput& in) {
   }
 }
 
-// The widths of a walk, for any integers and block widths, and their fitting
-// to another plane: spans never negative, the aligned width only ever the
-// row width or its rounding that the pitch holds, fitted spans within what
-// the other plane holds, and a plane of equal size changing nothing.
+// The widths of a walk, for any integers, and their fitting to another
+// plane: widths never negative, the aligned width only ever the row width or
+// its rounding that the pitch holds, fitted widths within what the other
+// plane holds, and a plane of equal size changing nothing.
 void fuzzWalkGeometry(FuzzInput& in) {
   const int width = int(in.dword());
   const int pitch = int(in.dword());
   const int height = int(in.dword());
-  const int blockWidth = int16_t(in.word());
-  const WalkGeometry g = walkGeometry(width, pitch, height, blockWidth);
+  const WalkGeometry g = walkGeometry(width, pitch, height);
   const int w = std::max(width, 0);
   QUORVANT_FUZZ_CHECK(g.rowWidth == w && g.height == std::max(height, 0), "row width/height");
   QUORVANT_FUZZ_CHECK(g.alignedWidth >= w && g.alignedWidth - w < 16, "aligned width %d for %d",
                       g.alignedWidth, w);
   QUORVANT_FUZZ_CHECK(g.alignedWidth == w || (g.alignedWidth % 16 == 0 && g.alignedWidth <= pitch),
                       "aligned width %d, width %d, pitch %d", g.alignedWidth, w, pitch);
-  QUORVANT_FUZZ_CHECK(g.blockSpan >= 0 && g.blockSpan <= w, "block span %d", g.blockSpan);
-  if (blockWidth > 0)
-    QUORVANT_FUZZ_CHECK(g.blockSpan % blockWidth == 0 && w - g.blockSpan < blockWidth,
-                        "block span %d for block width %d", g.blockSpan, blockWidth);
-  QUORVANT_FUZZ_CHECK(g.tailSpan == g.alignedWidth - g.blockSpan, "tail span");
 
-  const WalkGeometry unchanged = fitGeometry(g, PlaneView{nullptr, pitch, width, height});
+  const WalkGeometry unchanged = fitGeometry(g, pitch, width, height);
   QUORVANT_FUZZ_CHECK(unchanged.rowWidth == g.rowWidth &&
-                          unchanged.alignedWidth == g.alignedWidth &&
-                          unchanged.blockSpan == g.blockSpan && unchanged.height == g.height,
+                          unchanged.alignedWidth == g.alignedWidth && unchanged.height == g.height,
                       "a plane of equal size changed the walk");
 
-  const PlaneView other{nullptr, int(in.dword()), int(in.dword()), int(in.dword())};
-  const WalkGeometry f = fitGeometry(g, other);
-  QUORVANT_FUZZ_CHECK(f.height == std::min(g.height, std::max(other.height, 0)), "fitted height");
-  QUORVANT_FUZZ_CHECK(f.rowWidth == std::min(g.rowWidth, std::max(other.rowWidth, 0)),
+  const int otherPitch = int(in.dword());
+  const int otherWidth = int(in.dword());
+  const int otherHeight = int(in.dword());
+  const WalkGeometry f = fitGeometry(g, otherPitch, otherWidth, otherHeight);
+  QUORVANT_FUZZ_CHECK(f.height == std::min(g.height, std::max(otherHeight, 0)), "fitted height");
+  QUORVANT_FUZZ_CHECK(f.rowWidth == std::min(g.rowWidth, std::max(otherWidth, 0)),
                       "fitted row width");
   QUORVANT_FUZZ_CHECK(f.alignedWidth >= f.rowWidth && f.alignedWidth <= g.alignedWidth,
                       "fitted aligned width");
-  QUORVANT_FUZZ_CHECK(f.alignedWidth == f.rowWidth || f.alignedWidth <= other.pitch,
+  QUORVANT_FUZZ_CHECK(f.alignedWidth == f.rowWidth || f.alignedWidth <= otherPitch,
                       "fitted aligned width %d beyond the other plane's rows (pitch %d)",
-                      f.alignedWidth, other.pitch);
-  QUORVANT_FUZZ_CHECK(f.blockSpan >= 0 && f.blockSpan <= f.rowWidth, "fitted block span");
-  QUORVANT_FUZZ_CHECK(f.tailSpan == f.alignedWidth - f.blockSpan, "fitted tail span");
+                      f.alignedWidth, otherPitch);
 }
 
 }  // namespace

@@ -2,8 +2,6 @@
 
 #include <stdint.h>
 
-#include "kernels/row_kernels.h"
-
 namespace quorvant {
 namespace {
 
@@ -14,7 +12,8 @@ struct CpuidRegisters {
 #if defined(__i386__) || defined(__x86_64__) || defined(_M_IX86) || defined(_M_X64)
 CpuidRegisters cpuid(uint32_t leaf, uint32_t subleaf) {
   CpuidRegisters r;
-  __asm__ volatile("cpuid" : "=a"(r.eax), "=b"(r.ebx), "=c"(r.ecx), "=d"(r.edx)
+  __asm__ volatile("cpuid"
+                   : "=a"(r.eax), "=b"(r.ebx), "=c"(r.ecx), "=d"(r.edx)
                    : "a"(leaf), "c"(subleaf));
   return r;
 }
@@ -48,20 +47,28 @@ ProcessorFeatures detectProcessorFeatures() {
 
 bool isBuilt(InstructionSet set) {
   switch (set) {
-    case InstructionSet::scalar: return true;
-    case InstructionSet::mmx: return QUORVANT_HAS_MMX_KERNELS;
-    case InstructionSet::sse2: return QUORVANT_HAS_SSE2_KERNELS;
-    case InstructionSet::avx2: return QUORVANT_HAS_AVX2_KERNELS;
+    case InstructionSet::scalar:
+      return true;
+    case InstructionSet::mmx:
+      return QUORVANT_HAS_MMX_KERNELS;
+    case InstructionSet::sse2:
+      return QUORVANT_HAS_SSE2_KERNELS;
+    case InstructionSet::avx2:
+      return QUORVANT_HAS_AVX2_KERNELS;
   }
   return false;
 }
 
 bool processorHas(const ProcessorFeatures& features, InstructionSet set) {
   switch (set) {
-    case InstructionSet::scalar: return true;
-    case InstructionSet::mmx: return features.mmx && features.integerSse;
-    case InstructionSet::sse2: return features.sse2;
-    case InstructionSet::avx2: return features.avx2;
+    case InstructionSet::scalar:
+      return true;
+    case InstructionSet::mmx:
+      return features.mmx && features.integerSse;
+    case InstructionSet::sse2:
+      return features.sse2;
+    case InstructionSet::avx2:
+      return features.avx2;
   }
   return false;
 }
@@ -77,34 +84,16 @@ InstructionSet chooseInstructionSet(const ProcessorFeatures& features, Instructi
 
 const char* instructionSetName(InstructionSet set) {
   switch (set) {
-    case InstructionSet::scalar: return "scalar";
-    case InstructionSet::mmx: return "mmx";
-    case InstructionSet::sse2: return "sse2";
-    case InstructionSet::avx2: return "avx2";
+    case InstructionSet::scalar:
+      return "scalar";
+    case InstructionSet::mmx:
+      return "mmx";
+    case InstructionSet::sse2:
+      return "sse2";
+    case InstructionSet::avx2:
+      return "avx2";
   }
   return "unknown";
-}
-
-LumaRowKernels rowKernelsFor(InstructionSet set) {
-  switch (set) {
-#if QUORVANT_HAS_MMX_KERNELS
-    case InstructionSet::mmx:
-      return {sign_mmx, subtractAndSign_mmx, shiftedMinimum_mmx, clamp_mmx, simpleAverage_mmx};
-#endif
-#if QUORVANT_HAS_SSE2_KERNELS
-    case InstructionSet::sse2:
-      return {sign_sse2, subtractAndSign_sse2, shiftedMinimum_sse2, clamp_sse2,
-              simpleAverage_sse2};
-#endif
-#if QUORVANT_HAS_AVX2_KERNELS
-    case InstructionSet::avx2:
-      return {sign_avx2, subtractAndSign_avx2, shiftedMinimum_avx2, clamp_avx2,
-              simpleAverage_avx2};
-#endif
-    default:
-      return {sign_scalar, subtractAndSign_scalar, shiftedMinimum_scalar, clamp_scalar,
-              simpleAverage_scalar};
-  }
 }
 
 }  // namespace quorvant

@@ -5,7 +5,14 @@
 #define QUORVANT_KERNELS_INSTRUCTION_SET_H
 
 #if defined(__x86_64__) || defined(_M_X64)
+// SSE2 is the x86-64 baseline, so the library has no MMX forms there; the
+// tests build them in (QUORVANT_WITH_MMX_KERNELS) to compare them with the
+// scalar forms on this machine too.
+#if defined(QUORVANT_WITH_MMX_KERNELS)
+#define QUORVANT_HAS_MMX_KERNELS 1
+#else
 #define QUORVANT_HAS_MMX_KERNELS 0
+#endif
 #define QUORVANT_HAS_SSE2_KERNELS 1
 #define QUORVANT_HAS_AVX2_KERNELS 1
 #elif defined(__i386__) || defined(_M_IX86)
@@ -27,7 +34,7 @@ struct ProcessorFeatures {
   bool mmx;
   bool integerSse;  // the SSE additions to the 64-bit multimedia registers (pminub, pmaxub)
   bool sse2;
-  bool avx2;        // and the operating system saves the 256-bit registers
+  bool avx2;  // and the operating system saves the 256-bit registers
 };
 
 // Asks the processor (cpuid) and the operating system (xgetbv) what they offer.

@@ -21,7 +21,7 @@
 #define QUORVANT_HAS_PAGE_FENCES 0
 #endif
 
-#include "filters/luma_planes.h"
+#include "filters/plane_walk.h"
 #include "kernels/instruction_set.h"
 #include "kernels/row_kernels.h"
 
@@ -34,83 +34,40 @@ namespace {
 
 // --- operations under test ---------------------------------------------------
 
-// The amounts of one call: ShiftedMinimum's shift in `first`; Clamp's upper
-// margin in `first` and lower margin in `second`; unused by the others.
-struct Amounts {
-  uint8_t first;
-  uint8_t second;
-};
-
 struct RowOperation {
   const char* name;
+  Operation operation;
   int inputs;
-  std::vector<Amounts> amountCases;  // the corners 0 and 255 and a few between
-  // Runs this operation's kernel from `kernels` over [0, width).
-  void (*apply)(const LumaRowKernels& kernels, uint8_t* dst, const uint8_t* const* in, int width,
-                Amounts amounts);
-  // Runs its plane function from `kernels`; the first input may be dst itself.
-  void (*applyPlane)(const LumaRowKernels& kernels, const PlaneView* in,
-                     const MutablePlaneView& dst, Amounts amounts);
-  bool inPlaceWalk;
+  std::vector<RowAmounts> amountCases;  // the corners 0 and 255 and a few between
+  OutputFrame output;
 };
 
 const std::vector<RowOperation>& rowOperations() {
   static const std::vector<RowOperation> operations = {
-      {"Sign",
-       1,
-       {{0, 0}},
-       [](const LumaRowKernels& k, uint8_t* dst, const uint8_t* const* in, int width, Amounts) {
-         k.sign(dst, in[0], width);
-       },
-       [](const LumaRowKernels& k, const PlaneView* in, const MutablePlaneView& dst, Amounts) {
-         signPlane(in[0], dst, k.sign);
-       },
-       true},
-      {"SubtractAndSign",
-       2,
-       {{0, 0}},
-       [](const LumaRowKernels& k, uint8_t* dst, const uint8_t* const* in, int width, Amounts) {
-         k.subtractAndSign(dst, in[0], in[1], width);
-       },
-       [](const LumaRowKernels& k, const PlaneView* in, const MutablePlaneView& dst, Amounts) {
-         subtractAndSignPlane(in[0], in[1], dst, k.subtractAndSign);
-       },
-       true},
+      {"Sign", Operation::sign, 1, {{0, 0}}, OutputFrame::inPlace},
+      {"SubtractAndSign", Operation::subtractAndSign, 2, {{0, 0}}, OutputFrame::inPlace},
       {"ShiftedMinimum",
+       Operation::shiftedMinimum,
        2,
        {{0, 0}, {1, 0}, {20, 0}, {127, 0}, {128, 0}, {254, 0}, {255, 0}},
-       [](const LumaRowKernels& k, uint8_t* dst, const uint8_t* const* in, int width, Amounts a) {
-         k.shiftedMinimum(dst, in[0], in[1], width, a.first);
-       },
-       [](const LumaRowKernels& k, const PlaneView* in, const MutablePlaneView& dst, Amounts a) {
-         shiftedMinimumPlane(in[0], in[1], dst, a.first, k.shiftedMinimum);
-       },
-       true},
+       OutputFrame::inPlace},
       {"Clamp",
+       Operation::clamp,
        3,
        {{0, 0}, {0, 255}, {255, 0}, {255, 255}, {5, 5}, {1, 254}, {128, 127}},
-       [](const LumaRowKernels& k, uint8_t* dst, const uint8_t* const* in, int width, Amounts a) {
-         k.clamp(dst, in[0], in[1], in[2], width, a.first, a.second);
-       },
-       [](const LumaRowKernels& k, const PlaneView* in, const MutablePlaneView& dst, Amounts a) {
-         clampPlane(in[0], in[1], in[2], dst, a.first, a.second, k.clamp);
-       },
-       false},
-      {"SimpleAverage",
-       2,
-       {{0, 0}},
-       [](const LumaRowKernels& k, uint8_t* dst, const uint8_t* const* in, int width, Amounts) {
-         k.simpleAverage(dst, in[0], in[1], width);
-       },
-       [](const LumaRowKernels& k, const PlaneView* in, const MutablePlaneView& dst, Amounts) {
-         simpleAveragePlane(in[0], in[1], dst, k.simpleAverage);
-       },
-       false},
+       OutputFrame::newFrame},
+      {"SimpleAverage", Operation::simpleAverage, 2, {{0, 0}}, OutputFrame::newFrame},
   };
   return operations;
 }
 
-std::string describe(const RowOperation& op, Amounts amounts) {
+// Runs the operation's form for `set` over [0, width) of in[0 .. op.inputs).
+void applyRow(const RowOperation& op, InstructionSet set, uint8_t* dst, const uint8_t* const* in,
+              int width, RowAmounts amounts) {
+  rowKernel(op.operation, set)(dst, in[0], in[1], in[2], width, amounts);
+}
+
+std::string describe(const RowOperation& op, RowAmounts amounts) {
   return std::string(op.name) + " amounts " + std::to_string(amounts.first) + "/" +
          std::to_string(amounts.second);
 }
@@ -173,18 +130,18 @@ class KernelEquivalence : public ::testing::TestWithParam<InstructionSet> {
     if (!processorHas(detectProcessorFeatures(), set)) {
       GTEST_SKIP() << "this processor lacks " << instructionSetName(set);
     }
-    vector = rowKernelsFor(set);
+    vector = set;
   }
 
-  LumaRowKernels vector{};
-  const LumaRowKernels scalar = rowKernelsFor(InstructionSet::scalar);
+  InstructionSet vector = InstructionSet::scalar;
+  const InstructionSet scalar = InstructionSet::scalar;
 };
 
 TEST_P(KernelEquivalence, RowsEqualScalarAtEveryWidthAndOffset) {
   // Start offsets from a 64-byte boundary: destination and up to three inputs.
   const int offsets[][4] = {{0, 0, 0, 0}, {1, 3, 5, 7}, {15, 0, 9, 33}};
   for (const RowOperation& op : rowOperations()) {
-    for (const Amounts amounts : op.amountCases) {
+    for (const RowAmounts amounts : op.amountCases) {
       for (int width : rowWidths()) {
         for (const auto& offset : offsets) {
           std::vector<GuardedRow> inputs;
@@ -195,8 +152,8 @@ TEST_P(KernelEquivalence, RowsEqualScalarAtEveryWidthAndOffset) {
           for (int i = 0; i < op.inputs; ++i) in[i] = inputs[size_t(i)].data();
           GuardedRow expected(width, 0, 99);
           GuardedRow actual(width, offset[0], 99);
-          op.apply(scalar, expected.data(), in, width, amounts);
-          op.apply(vector, actual.data(), in, width, amounts);
+          applyRow(op, scalar, expected.data(), in, width, amounts);
+          applyRow(op, vector, actual.data(), in, width, amounts);
           const std::string where = describe(op, amounts) + " width " + std::to_string(width) +
                                     " offset " + std::to_string(offset[0]);
           ASSERT_EQ(actual.row(), expected.row()) << where;
@@ -210,15 +167,15 @@ TEST_P(KernelEquivalence, RowsEqualScalarAtEveryWidthAndOffset) {
 
 TEST_P(KernelEquivalence, InPlaceEqualsOutOfPlace) {
   for (const RowOperation& op : rowOperations()) {
-    for (const Amounts amounts : op.amountCases) {
+    for (const RowAmounts amounts : op.amountCases) {
       for (int width : rowWidths()) {
         std::vector<GuardedRow> inputs;
         const uint8_t* in[3] = {};
         for (int i = 0; i < op.inputs; ++i) inputs.emplace_back(width, i, uint64_t(width + i));
         for (int i = 0; i < op.inputs; ++i) in[i] = inputs[size_t(i)].data();
         GuardedRow expected(width, 0, 0);
-        op.apply(scalar, expected.data(), in, width, amounts);
-        op.apply(vector, inputs[0].data(), in, width, amounts);  // dst is the first input
+        applyRow(op, scalar, expected.data(), in, width, amounts);
+        applyRow(op, vector, inputs[0].data(), in, width, amounts);  // dst is the first input
         const std::string where = describe(op, amounts) + " width " + std::to_string(width);
         ASSERT_EQ(inputs[0].row(), expected.row()) << where;
         ASSERT_TRUE(inputs[0].guardsIntact()) << where;
@@ -238,15 +195,15 @@ TEST_P(KernelEquivalence, EveryOperandCombination) {
       for (int k = 0; k < op.inputs; ++k) inputs[size_t(k)][i] = uint8_t(i >> (8 * k));
     }
     for (int k = 0; k < op.inputs; ++k) in[k] = inputs[size_t(k)].data();
-    std::vector<Amounts> amountCases = op.amountCases;
+    std::vector<RowAmounts> amountCases = op.amountCases;
     if (std::string(op.name) == "ShiftedMinimum") {
       amountCases.clear();
       for (int shift = 0; shift < 256; ++shift) amountCases.push_back({uint8_t(shift), 0});
     }
     std::vector<uint8_t> expected(count), actual(count);
-    for (const Amounts amounts : amountCases) {
-      op.apply(scalar, expected.data(), in, int(count), amounts);
-      op.apply(vector, actual.data(), in, int(count), amounts);
+    for (const RowAmounts amounts : amountCases) {
+      applyRow(op, scalar, expected.data(), in, int(count), amounts);
+      applyRow(op, vector, actual.data(), in, int(count), amounts);
       const auto differs = std::mismatch(actual.begin(), actual.end(), expected.begin());
       ASSERT_TRUE(differs.first == actual.end())
           << describe(op, amounts) << " operands index " << (differs.first - actual.begin()) << ": "
@@ -298,8 +255,8 @@ TEST_P(KernelEquivalence, NeverTouchesBytesOutsideTheRow) {
         }
         std::vector<uint8_t> expected(static_cast<size_t>(width), 0);
         const uint8_t* in[3] = {rows[1], rows[2], rows[3]};
-        op.apply(scalar, expected.data(), in, width, op.amountCases.back());
-        op.apply(vector, rows[0], in, width, op.amountCases.back());
+        applyRow(op, scalar, expected.data(), in, width, op.amountCases.back());
+        applyRow(op, vector, rows[0], in, width, op.amountCases.back());
         ASSERT_TRUE(std::equal(expected.begin(), expected.end(), rows[0]))
             << op.name << " width " << width;
       }
@@ -308,9 +265,9 @@ TEST_P(KernelEquivalence, NeverTouchesBytesOutsideTheRow) {
 }
 #endif
 
-// Whole planes through the plane functions: the walk with a vector form
-// writes the same bytes as with the scalar form, in place and out of place,
-// and nothing before the plane's first row or after its last row's end.
+// Whole planes through the walk: with a vector form it writes the same bytes
+// as with the scalar form, in place and out of place, and nothing before the
+// plane's first row or after its last row's end.
 TEST_P(KernelEquivalence, PlanesEqualScalarForEveryPitchAndHeight) {
   struct PlaneShape {
     int width;
@@ -322,11 +279,11 @@ TEST_P(KernelEquivalence, PlanesEqualScalarForEveryPitchAndHeight) {
                                {333, 340}, {640, 640}, {720, 768}, {1920, 1920}};
   const int heights[] = {1, 2, 3, 17};
   for (const RowOperation& op : rowOperations()) {
-    const Amounts amounts = op.amountCases.back();
+    const RowAmounts amounts = op.amountCases.back();
     for (const PlaneShape shape : shapes) {
       for (int height : heights) {
         for (bool inPlace : {false, true}) {
-          if (inPlace && !op.inPlaceWalk) continue;
+          if (inPlace && op.output != OutputFrame::inPlace) continue;
           const size_t planeBytes = size_t(shape.pitch) * size_t(height);
           // Plane buffers: kGuard bytes, the plane, kGuard bytes.
           std::vector<std::vector<uint8_t>> inputs(size_t(op.inputs));
@@ -340,7 +297,7 @@ TEST_P(KernelEquivalence, PlanesEqualScalarForEveryPitchAndHeight) {
           } else {
             fillRandom(initialOutput.data(), initialOutput.size(), 77);
           }
-          auto run = [&](const LumaRowKernels& kernels) {
+          auto run = [&](InstructionSet set) {
             std::vector<std::vector<uint8_t>> in = inputs;
             std::vector<uint8_t> out = initialOutput;
             std::vector<uint8_t>& target = inPlace ? in[0] : out;
@@ -349,8 +306,8 @@ TEST_P(KernelEquivalence, PlanesEqualScalarForEveryPitchAndHeight) {
             for (int i = 0; i < op.inputs; ++i) {
               views[i] = PlaneView{in[size_t(i)].data() + kGuard, shape.pitch, shape.width, height};
             }
-            if (inPlace) views[0] = dst.readOnly();
-            op.applyPlane(kernels, views, dst, amounts);
+            if (inPlace) views[0] = PlaneView{dst.data, dst.pitch, dst.rowWidth, dst.height};
+            walkPlanes(rowKernel(op.operation, set), dst, views, op.inputs, amounts, op.output);
             return target;
           };
           const std::vector<uint8_t> expected = run(scalar);
@@ -384,7 +341,8 @@ INSTANTIATE_TEST_SUITE_P(EveryInstructionSet, KernelEquivalence,
 
 // The scalar forms against worked values of each operation.
 TEST(ScalarForms, MatchWorkedValues) {
-  const LumaRowKernels k = rowKernelsFor(InstructionSet::scalar);
+  auto k = [](Operation operation) { return rowKernel(operation, InstructionSet::scalar); };
+  const RowAmounts none{0, 0};
   struct Case {
     uint8_t a, b, c, amount1, amount2, expected;
   };
@@ -398,19 +356,25 @@ TEST(ScalarForms, MatchWorkedValues) {
     }
   };
   check("Sign", {{0, 0, 0, 0, 0, 128}, {128, 0, 0, 0, 0, 0}, {255, 0, 0, 0, 0, 127}},
-        [&](const Case& c, uint8_t* out) { k.sign(out, &c.a, 1); });
+        [&](const Case& c, uint8_t* out) {
+          k(Operation::sign)(out, &c.a, nullptr, nullptr, 1, none);
+        });
   check("SubtractAndSign",
         {{228, 100, 0, 0, 0, 0x7F},
          {100, 228, 0, 0, 0, 0x80},
          {50, 50, 0, 0, 0, 0},
          {10, 20, 0, 0, 0, 0xF6}},
-        [&](const Case& c, uint8_t* out) { k.subtractAndSign(out, &c.a, &c.b, 1); });
+        [&](const Case& c, uint8_t* out) {
+          k(Operation::subtractAndSign)(out, &c.a, &c.b, nullptr, 1, none);
+        });
   check("ShiftedMinimum",
         {{100, 200, 0, 20, 0, 120},
          {100, 110, 0, 20, 0, 110},
          {250, 255, 0, 10, 0, 255},
          {250, 3, 0, 10, 0, 3}},
-        [&](const Case& c, uint8_t* out) { k.shiftedMinimum(out, &c.a, &c.b, 1, c.amount1); });
+        [&](const Case& c, uint8_t* out) {
+          k(Operation::shiftedMinimum)(out, &c.a, &c.b, nullptr, 1, {c.amount1, 0});
+        });
   check("Clamp",
         {{100, 90, 60, 5, 5, 95},
          {70, 90, 60, 5, 5, 70},
@@ -420,7 +384,7 @@ TEST(ScalarForms, MatchWorkedValues) {
          {255, 250, 3, 10, 10, 255},
          {0, 250, 3, 10, 10, 0}},
         [&](const Case& c, uint8_t* out) {
-          k.clamp(out, &c.a, &c.b, &c.c, 1, c.amount1, c.amount2);
+          k(Operation::clamp)(out, &c.a, &c.b, &c.c, 1, {c.amount1, c.amount2});
         });
   check("SimpleAverage",
         {{0, 0, 0, 0, 0, 0},
@@ -429,7 +393,9 @@ TEST(ScalarForms, MatchWorkedValues) {
          {10, 13, 0, 0, 0, 12},
          {0, 255, 0, 0, 0, 128},
          {254, 255, 0, 0, 0, 255}},
-        [&](const Case& c, uint8_t* out) { k.simpleAverage(out, &c.a, &c.b, 1); });
+        [&](const Case& c, uint8_t* out) {
+          k(Operation::simpleAverage)(out, &c.a, &c.b, nullptr, 1, none);
+        });
 }
 
 TEST(InstructionSetChoice, NeverAboveTheCeilingNorWhatIsMissing) {

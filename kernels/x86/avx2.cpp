@@ -7,11 +7,16 @@
 namespace quorvant {
 namespace {
 
-inline __m256i load32(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
-inline void store32(uint8_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+inline __m256i load32(const uint8_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+inline void store32(uint8_t* p, __m256i v) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+}
 
-// Applies op to whole 32-byte groups of [0, width) and hands the rest, from
-// the returned offset, to rest. Loads of a step come before its stores.
+// Applies op to whole 32-byte groups of [0, width) and hands the last
+// width % 32 bytes, from their offset, to rest. The loads of a step are all
+// made before its stores, so dst may be the first input.
 template <class Op, class Rest, class... Inputs>
 inline void vectorRow(uint8_t* dst, int width, const Op& op, const Rest& rest,
                       const Inputs*... inputs) {
@@ -33,12 +38,12 @@ inline void vectorRow(uint8_t* dst, int width, const Op& op, const Rest& rest,
 
 void sign_avx2(uint8_t* dst, const uint8_t* src, int width) {
   const __m256i bias = _mm256_set1_epi8(char(0x80));
-  vectorRow(dst, width, [bias](__m256i s) { return _mm256_xor_si256(s, bias); },
-            [&](int x) { sign_sse2(dst + x, src + x, width - x); }, src);
+  vectorRow(
+      dst, width, [bias](__m256i s) { return _mm256_xor_si256(s, bias); },
+      [&](int x) { sign_sse2(dst + x, src + x, width - x); }, src);
 }
 
-void subtractAndSign_avx2(uint8_t* dst, const uint8_t* first, const uint8_t* second,
-                          int width) {
+void subtractAndSign_avx2(uint8_t* dst, const uint8_t* first, const uint8_t* second, int width) {
   const __m256i bias = _mm256_set1_epi8(char(0x80));
   vectorRow(
       dst, width,
@@ -78,8 +83,7 @@ void clamp_avx2(uint8_t* dst, const uint8_t* src, const uint8_t* upper, const ui
 void simpleAverage_avx2(uint8_t* dst, const uint8_t* first, const uint8_t* second, int width) {
   vectorRow(
       dst, width, [](__m256i a, __m256i b) { return _mm256_avg_epu8(a, b); },
-      [&](int x) { simpleAverage_sse2(dst + x, first + x, second + x, width - x); }, first,
-      second);
+      [&](int x) { simpleAverage_sse2(dst + x, first + x, second + x, width - x); }, first, second);
 }
 
 }  // namespace quorvant

@@ -14,8 +14,6 @@
 namespace quorvant::conformance {
 namespace {
 
-enum class Operation { sign, subtractAndSign, shiftedMinimum, clamp, simpleAverage };
-
 struct Kernel {
   Operation operation;
   const char* name;
@@ -30,32 +28,11 @@ const Kernel kKernels[] = {
     {Operation::simpleAverage, "simpleAverage", 2},
 };
 
-struct Amounts {
-  uint8_t first;
-  uint8_t second;
-};
+const RowAmounts kAmounts[] = {{0, 0}, {5, 10}, {128, 1}, {255, 255}};
 
-const Amounts kAmounts[] = {{0, 0}, {5, 10}, {128, 1}, {255, 255}};
-
-void run(const LumaRowKernels& forms, Operation operation, uint8_t* dst, const uint8_t* const* in,
-         int width, Amounts a) {
-  switch (operation) {
-    case Operation::sign:
-      forms.sign(dst, in[0], width);
-      return;
-    case Operation::subtractAndSign:
-      forms.subtractAndSign(dst, in[0], in[1], width);
-      return;
-    case Operation::shiftedMinimum:
-      forms.shiftedMinimum(dst, in[0], in[1], width, a.first);
-      return;
-    case Operation::clamp:
-      forms.clamp(dst, in[0], in[1], in[2], width, a.first, a.second);
-      return;
-    case Operation::simpleAverage:
-      forms.simpleAverage(dst, in[0], in[1], width);
-      return;
-  }
+void run(InstructionSet set, Operation operation, uint8_t* dst, const uint8_t* const* in, int width,
+         RowAmounts amounts) {
+  rowKernel(operation, set)(dst, in[0], in[1], in[2], width, amounts);
 }
 
 uint8_t mixed(uint32_t v) {
@@ -73,8 +50,8 @@ constexpr int kBuffer = kRow + kSlack;
 constexpr uint8_t kUntouched = 0xC3;
 
 // Widths 0..kMaxWidth at offsets 0..7, out of place and in place.
-void widthsCase(Report& report, const LumaRowKernels& scalar, const LumaRowKernels& form,
-                const char* formName, const Kernel& kernel, Amounts amounts) {
+void widthsCase(Report& report, InstructionSet scalar, InstructionSet form, const char* formName,
+                const Kernel& kernel, RowAmounts amounts) {
   report.beginCase(Text() << formName << " " << kernel.name << " = scalar, widths 0-" << kMaxWidth
                           << ", offsets 0-7, amounts " << int(amounts.first) << " "
                           << int(amounts.second));
@@ -112,8 +89,8 @@ void widthsCase(Report& report, const LumaRowKernels& scalar, const LumaRowKerne
 
 // Every pair (first input, second input) over rows of 256; a third input
 // cycles through its values alongside.
-void everyPairCase(Report& report, const LumaRowKernels& scalar, const LumaRowKernels& form,
-                   const char* formName, const Kernel& kernel, Amounts amounts) {
+void everyPairCase(Report& report, InstructionSet scalar, InstructionSet form, const char* formName,
+                   const Kernel& kernel, RowAmounts amounts) {
   report.beginCase(Text() << formName << " " << kernel.name << " = scalar on every byte pair, "
                           << "amounts " << int(amounts.first) << " " << int(amounts.second));
   uint8_t first[kRow];
@@ -145,7 +122,7 @@ int programMain(int, char**) {
   using namespace quorvant::conformance;
   Report report;
   const ProcessorFeatures features = detectProcessorFeatures();
-  const LumaRowKernels scalar = rowKernelsFor(InstructionSet::scalar);
+  const InstructionSet scalar = InstructionSet::scalar;
   const InstructionSet sets[] = {InstructionSet::mmx, InstructionSet::sse2, InstructionSet::avx2};
   for (InstructionSet set : sets) {
     const char* name = instructionSetName(set);
@@ -154,11 +131,10 @@ int programMain(int, char**) {
       printf("skipped: the processor lacks %s\n", name);
       continue;
     }
-    const LumaRowKernels form = rowKernelsFor(set);
     for (const Kernel& kernel : kKernels) {
-      for (const Amounts& amounts : kAmounts) {
-        widthsCase(report, scalar, form, name, kernel, amounts);
-        everyPairCase(report, scalar, form, name, kernel, amounts);
+      for (const RowAmounts& amounts : kAmounts) {
+        widthsCase(report, scalar, set, name, kernel, amounts);
+        everyPairCase(report, scalar, set, name, kernel, amounts);
         if (kernel.operation != Operation::shiftedMinimum && kernel.operation != Operation::clamp) {
           break;  // the other kernels take no amounts
         }

@@ -1,7 +1,8 @@
-// A view of one 8-bit plane: start of row 0, pitch, row width and height.
-// Walks and kernels see frames only through views; no host type enters here.
-#ifndef QUORVANT_KERNELS_PLANE_VIEW_H
-#define QUORVANT_KERNELS_PLANE_VIEW_H
+// A view of one 8-bit plane of a frame: start of row 0, pitch, row width and
+// height. The walks see frames only through views, so that they need no
+// host type; each host entry makes views of its own frames.
+#ifndef QUORVANT_FILTERS_PLANE_VIEW_H
+#define QUORVANT_FILTERS_PLANE_VIEW_H
 
 #include <stddef.h>
 #include <stdint.h>
@@ -24,9 +25,8 @@ struct MutablePlaneView {
   int height;
 
   uint8_t* row(int y) const { return data + ptrdiff_t(y) * pitch; }
-  PlaneView readOnly() const { return PlaneView{data, pitch, rowWidth, height}; }
 };
 
 }  // namespace quorvant
 
-#endif  // QUORVANT_KERNELS_PLANE_VIEW_H
+#endif  // QUORVANT_FILTERS_PLANE_VIEW_H
