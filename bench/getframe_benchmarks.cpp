@@ -47,7 +47,7 @@ FilterSetup buildFilter(host::Environment& env, const LumaOperation& operation, 
     setup.clips.push_back(new host::SourceClip(
         env, vi, fill, fresh ? host::FramePolicy::fresh : host::FramePolicy::shared));
   }
-  setup.filter = env.call(operation.name, operation.scriptArguments(setup.clips)).AsClip();
+  setup.filter = env.call(operation.name, scriptArguments(operation, setup.clips)).AsClip();
   return setup;
 }
 
@@ -58,14 +58,10 @@ void runGetFrame(benchmark::State& state, const std::string& pluginPath,
   env.loadPlugin(pluginPath);
   env.setFrameFill(std::nullopt);
   const FilterSetup setup = buildFilter(env, operation, size, writableSource);
-  // The walks fetch in these orders: the in-place walk its extra clip
-  // first, the new-frame walk the first clip first.
+  // The filter's fetches, in its order.
   std::vector<PClip> fetchOrder;
-  if (operation.output == OutputFrame::inPlace) {
-    fetchOrder.assign(setup.clips.begin() + 1, setup.clips.end());
-    fetchOrder.push_back(setup.clips[0]);
-  } else {
-    fetchOrder = setup.clips;
+  for (int i = 0; i < operation.inputPlanes; ++i) {
+    fetchOrder.push_back(setup.clips[size_t(fetchedClip(*operation.function, i))]);
   }
   std::vector<PVideoFrame> fetched(fetchOrder.size());
   for (auto _ : state) {

@@ -4,55 +4,39 @@ namespace quorvant::bench {
 
 namespace {
 
-// Amounts of the benchmarked calls; the kernels take the same time for any.
-constexpr uint8_t kShift = 20;
-constexpr uint8_t kUpperMargin = 5;
-constexpr uint8_t kLowerMargin = 5;
+// Amounts of the benchmarked calls (ShiftedMinimum's shift, Clamp's two
+// margins); the kernels take the same time for any.
+constexpr uint8_t kAmounts[kMaxAmounts] = {20, 5};
 
 }  // namespace
 
-const std::array<LumaOperation, 5>& lumaOperations() {
-  static const std::array<LumaOperation, 5> operations = {{
-      {"Sign",
-       Operation::sign,
-       1,
-       OutputFrame::inPlace,
-       {0, 0},
-       [](const std::vector<PClip>& c) { return std::vector<AVSValue>{c[0]}; }},
-      {"SubtractAndSign",
-       Operation::subtractAndSign,
-       2,
-       OutputFrame::inPlace,
-       {0, 0},
-       [](const std::vector<PClip>& c) {
-         return std::vector<AVSValue>{c[0], c[1]};
-       }},
-      {"ShiftedMinimum",
-       Operation::shiftedMinimum,
-       2,
-       OutputFrame::inPlace,
-       {kShift, 0},
-       [](const std::vector<PClip>& c) {
-         return std::vector<AVSValue>{c[0], int(kShift), c[1]};
-       }},
-      {"Clamp",
-       Operation::clamp,
-       3,
-       OutputFrame::newFrame,
-       {kUpperMargin, kLowerMargin},
-       [](const std::vector<PClip>& c) {
-         return std::vector<AVSValue>{c[0], c[1], c[2], int(kUpperMargin), int(kLowerMargin)};
-       }},
-      {"SimpleAverage",
-       Operation::simpleAverage,
-       2,
-       OutputFrame::newFrame,
-       {0, 0},
-       [](const std::vector<PClip>& c) {
-         return std::vector<AVSValue>{c[0], c[1]};
-       }},
-  }};
+const std::vector<LumaOperation>& lumaOperations() {
+  static const std::vector<LumaOperation> operations = [] {
+    std::vector<LumaOperation> list;
+    for (int i = 0; i < kOperationCount; ++i) {
+      const ScriptFunction& function = functionOf(Operation(i));
+      const RowAmounts amounts{function.amountCount > 0 ? kAmounts[0] : uint8_t(0),
+                               function.amountCount > 1 ? kAmounts[1] : uint8_t(0)};
+      list.push_back({function.name, function.operation, 1 + function.extraClipCount,
+                      function.output, amounts, &function});
+    }
+    return list;
+  }();
   return operations;
+}
+
+std::vector<AVSValue> scriptArguments(const LumaOperation& operation,
+                                      const std::vector<PClip>& clips) {
+  const ScriptFunction& function = *operation.function;
+  std::vector<AVSValue> args(size_t(1 + function.extraClipCount + function.amountCount));
+  args[0] = clips[0];
+  for (int i = 0; i < function.extraClipCount; ++i) {
+    args[size_t(function.extraClips[i].position)] = clips[size_t(i + 1)];
+  }
+  for (int i = 0; i < function.amountCount; ++i) {
+    args[size_t(function.amounts[i].position)] = int(kAmounts[i]);
+  }
+  return args;
 }
 
 }  // namespace quorvant::bench

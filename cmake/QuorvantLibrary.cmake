@@ -1,41 +1,41 @@
-# The plugin library: kernels, filters and the entry point, built into one
-# shared object that exports nothing but the host's entry.
+# The plugin library: kernels, the walk, the filter and the entry point,
+# built into one shared object that exports nothing but the host's entry.
+include(${CMAKE_CURRENT_LIST_DIR}/QuorvantSources.cmake)
+quorvant_kernel_flags()
 
-# Row kernels. The scalar forms are the reference and stay plain byte loops:
-# no auto-vectorisation, so benchmarks compare against them honestly, and
-# loops aligned to 32 bytes, so that their speed does not hang on where the
-# link happens to place them (a one-byte loop across a 64-byte line ran at
-# half speed).
-add_library(quorvant_kernels STATIC
-  kernels/instruction_set.cpp
-  kernels/row_kernel_table.cpp
-  kernels/scalar.cpp)
-set_source_files_properties(kernels/scalar.cpp PROPERTIES COMPILE_OPTIONS
-  "$<IF:$<CXX_COMPILER_ID:Clang>,-fno-vectorize;-fno-slp-vectorize,-fno-tree-vectorize>;-falign-loops=32")
+set(kernel_sources ${QUORVANT_KERNEL_SOURCES})
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64|amd64")
-  target_sources(quorvant_kernels PRIVATE kernels/x86/sse2.cpp kernels/x86/avx2.cpp)
-  set_source_files_properties(kernels/x86/avx2.cpp PROPERTIES COMPILE_OPTIONS "-mavx2")
+  list(APPEND kernel_sources ${QUORVANT_KERNEL_SOURCES_X86_64})
 endif()
+
+# Row kernels, as the library has them.
+add_library(quorvant_kernels STATIC ${kernel_sources})
 target_include_directories(quorvant_kernels PUBLIC ${PROJECT_SOURCE_DIR})
 set_target_properties(quorvant_kernels PROPERTIES
   CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 
-# Filters: the walks and plane operations (host-free) and the filter classes.
-add_library(quorvant_filters STATIC
-  filters/plane_walk.cpp
-  filters/filter_support.cpp
-  filters/sign.cpp
-  filters/subtract_and_sign.cpp
-  filters/shifted_minimum.cpp
-  filters/clamp.cpp
-  filters/simple_average.cpp)
-target_link_libraries(quorvant_filters PUBLIC quorvant_kernels)
-set_target_properties(quorvant_filters PROPERTIES
+# The same kernels with the MMX forms built in too, for the tests and the
+# fuzzers, which compare every form with the scalar one.
+if(QUORVANT_TESTS OR QUORVANT_FUZZ)
+  set(every_form_sources ${kernel_sources})
+  if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64|amd64")
+    list(APPEND every_form_sources ${QUORVANT_KERNEL_SOURCE_MMX})
+    set(with_mmx QUORVANT_WITH_MMX_KERNELS)
+  endif()
+  add_library(quorvant_kernels_every_form STATIC ${every_form_sources})
+  target_include_directories(quorvant_kernels_every_form PUBLIC ${PROJECT_SOURCE_DIR})
+  target_compile_definitions(quorvant_kernels_every_form PUBLIC ${with_mmx})
+endif()
+
+# The walk over plane views (host-free; the kernel comes from the caller).
+add_library(quorvant_walk STATIC ${QUORVANT_WALK_SOURCES})
+target_include_directories(quorvant_walk PUBLIC ${PROJECT_SOURCE_DIR})
+set_target_properties(quorvant_walk PROPERTIES
   CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 
 # The plugin a host loads. Only AvisynthPluginInit2 is exported.
-add_library(quorvant SHARED plugin/plugin_entry.cpp)
-target_link_libraries(quorvant PRIVATE quorvant_filters)
+add_library(quorvant SHARED ${QUORVANT_ENTRY_SOURCES})
+target_link_libraries(quorvant PRIVATE quorvant_walk quorvant_kernels)
 set_target_properties(quorvant PROPERTIES
   CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
   LINK_DEPENDS ${PROJECT_SOURCE_DIR}/plugin/exports.map)

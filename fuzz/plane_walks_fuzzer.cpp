@@ -22,6 +22,7 @@
 #include <memory>
 #include <vector>
 
+#include "filters/function_table.h"
 #include "filters/plane_walk.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_input.h"
@@ -32,6 +33,7 @@
 namespace quorvant::fuzz {
 namespace {
 
+// What the walk needs of an operation, from its script function's row.
 struct OperationTraits {
   const char* name;
   int inputs;
@@ -39,19 +41,8 @@ struct OperationTraits {
 };
 
 OperationTraits traitsOf(Operation operation) {
-  switch (operation) {
-    case Operation::sign:
-      return {"sign", 1, OutputFrame::inPlace};
-    case Operation::subtractAndSign:
-      return {"subtractAndSign", 2, OutputFrame::inPlace};
-    case Operation::shiftedMinimum:
-      return {"shiftedMinimum", 2, OutputFrame::inPlace};
-    case Operation::clamp:
-      return {"clamp", 3, OutputFrame::newFrame};
-    case Operation::simpleAverage:
-      return {"simpleAverage", 2, OutputFrame::newFrame};
-  }
-  return {"?", 0, OutputFrame::newFrame};
+  const ScriptFunction& function = functionOf(operation);
+  return {function.name, 1 + function.extraClipCount, function.output};
 }
 
 // The operations' per-byte definitions, written out independently of the kernels.

@@ -1,15 +1,11 @@
 // The entry the host calls once after loading the library: it registers the
-// six script functions and answers the description string. The creators
-// build one filter each from the script's arguments.
-#include <stdint.h>
-
-#include "filters/clamp.h"
-#include "filters/shifted_minimum.h"
-#include "filters/sign.h"
-#include "filters/simple_average.h"
-#include "filters/subtract_and_sign.h"
+// script functions of the function table and answers the description. Each
+// operation has one creator, which builds its filter from a script call.
+#include "filters/function_table.h"
+#include "filters/host_cpu_flags.h"
+#include "filters/luma_filter.h"
 #include "host/avisynth.h"
-#include "plugin/filter_storage.h"
+#include "plugin/nothrow_new.h"
 
 #if defined(_WIN32)
 #define QUORVANT_EXPORT __declspec(dllexport)
@@ -20,54 +16,37 @@
 namespace quorvant {
 namespace {
 
-// An integer argument as an 8-bit amount: its low 8 bits, 0 to 255.
-uint8_t amount(const AVSValue& value) { return uint8_t(value.AsInt() & 0xFF); }
-
-// Obtains storage, raises `outOfMemory` when there is none (handing the host
-// an empty clip would report the failure as success), then constructs the
-// filter and hands it to the host as a clip value holding one reference.
-template <class Filter, class Construct>
-AVSValue createFilter(IScriptEnvironment* env, const char* outOfMemory, const Construct& construct) {
-  FilterStorage storage(sizeof(Filter));
-  if (!storage.get()) {
-    env->ThrowError(outOfMemory);
+// Builds the operation's filter and hands it to the host as a clip value
+// holding one reference. Without storage it raises the out-of-memory message
+// before reading any argument (handing the host an empty clip would report
+// the failure as success); a failing check gives the storage back.
+template <Operation operation>
+AVSValue AVS_CDECL CreateLumaFilter(AVSValue args, void*, IScriptEnvironment* env) {
+  const ScriptFunction& function = functionOf(operation);
+  IClip* filter =
+      new (std::nothrow) LumaFilter(function, args, instructionSetCeiling(env->GetCPUFlags()), env);
+  if (!filter) {
+    env->ThrowError(function.messages.outOfMemory);
     return AVSValue();
   }
-  IClip* filter = construct(storage.get());
-  storage.release();
   return AVSValue(filter);
 }
 
-AVSValue AVS_CDECL CreateSimpleAverage(AVSValue args, void*, IScriptEnvironment* env) {
-  return createFilter<SimpleAverage>(env, "SimpleAverage: out of memory.", [&](void* place) {
-    return new (place) SimpleAverage(args[0].AsClip(), args[1].AsClip(), env);
-  });
-}
-
-AVSValue AVS_CDECL CreateClamp(AVSValue args, void*, IScriptEnvironment* env) {
-  return createFilter<Clamp>(env, "Clamp: out of memory.", [&](void* place) {
-    return new (place) Clamp(args[0].AsClip(), args[1].AsClip(), args[2].AsClip(),
-                             amount(args[3]), amount(args[4]), env);
-  });
-}
-
-AVSValue AVS_CDECL CreateShiftedMinimum(AVSValue args, void*, IScriptEnvironment* env) {
-  return createFilter<ShiftedMinimum>(env, "ShiftedMinimum: out of memory.", [&](void* place) {
-    return new (place) ShiftedMinimum(args[0].AsClip(), amount(args[1]), args[2].AsClip(), env);
-  });
-}
-
-AVSValue AVS_CDECL CreateSubtractAndSign(AVSValue args, void*, IScriptEnvironment* env) {
-  return createFilter<SubtractAndSign>(env, "SubtractAndSign: out of memory.", [&](void* place) {
-    return new (place) SubtractAndSign(args[0].AsClip(), args[1].AsClip(), env);
-  });
-}
-
-// Serves both Sign and Unsign: one operation, its own inverse.
-AVSValue AVS_CDECL CreateSign(AVSValue args, void*, IScriptEnvironment* env) {
-  return createFilter<Sign>(env, "Sign: out of memory.", [&](void* place) {
-    return new (place) Sign(args[0].AsClip(), env);
-  });
+// Sign and Unsign share theirs.
+ApplyFunc creatorOf(Operation operation) {
+  switch (operation) {
+    case Operation::sign:
+      return CreateLumaFilter<Operation::sign>;
+    case Operation::subtractAndSign:
+      return CreateLumaFilter<Operation::subtractAndSign>;
+    case Operation::shiftedMinimum:
+      return CreateLumaFilter<Operation::shiftedMinimum>;
+    case Operation::clamp:
+      return CreateLumaFilter<Operation::clamp>;
+    case Operation::simpleAverage:
+      return CreateLumaFilter<Operation::simpleAverage>;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -75,11 +54,8 @@ AVSValue AVS_CDECL CreateSign(AVSValue args, void*, IScriptEnvironment* env) {
 
 extern "C" QUORVANT_EXPORT const char* AVS_STDCALL AvisynthPluginInit2(IScriptEnvironment* env) {
   using namespace quorvant;
-  env->AddFunction("SimpleAverage", "cc", CreateSimpleAverage, 0);
-  env->AddFunction("Clamp", "cccii", CreateClamp, 0);
-  env->AddFunction("ShiftedMinimum", "cic", CreateShiftedMinimum, 0);
-  env->AddFunction("SubtractAndSign", "cc", CreateSubtractAndSign, 0);
-  env->AddFunction("Sign", "c", CreateSign, 0);
-  env->AddFunction("Unsign", "c", CreateSign, 0);
-  return "Quorvant: functions to speed up Ormuth's Pendrask";
+  for (const ScriptFunction& function : kScriptFunctions) {
+    env->AddFunction(function.name, function.parameters, creatorOf(function.operation), 0);
+  }
+  return kPluginDescription;
 }

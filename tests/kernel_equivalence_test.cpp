@@ -3,7 +3,7 @@
 // (the others are skipped, saying why): rows of every width up to 300 and
 // some large ones at unaligned starts with guard bytes around them, in place,
 // against inaccessible pages on both sides, every operand combination, and
-// whole planes through the plane functions at several pitches and heights.
+// whole planes through the walk at several pitches and heights.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +21,8 @@
 #define QUORVANT_HAS_PAGE_FENCES 0
 #endif
 
+#include "filters/function_table.h"
+#include "filters/host_cpu_flags.h"
 #include "filters/plane_walk.h"
 #include "kernels/instruction_set.h"
 #include "kernels/row_kernels.h"
@@ -34,6 +36,7 @@ namespace {
 
 // --- operations under test ---------------------------------------------------
 
+// An operation as its script function's row of the function table gives it.
 struct RowOperation {
   const char* name;
   Operation operation;
@@ -42,22 +45,22 @@ struct RowOperation {
   OutputFrame output;
 };
 
+std::vector<RowAmounts> amountCasesFor(int amountCount) {
+  if (amountCount == 0) return {{0, 0}};
+  if (amountCount == 1) return {{0, 0}, {1, 0}, {20, 0}, {127, 0}, {128, 0}, {254, 0}, {255, 0}};
+  return {{0, 0}, {0, 255}, {255, 0}, {255, 255}, {5, 5}, {1, 254}, {128, 127}};
+}
+
 const std::vector<RowOperation>& rowOperations() {
-  static const std::vector<RowOperation> operations = {
-      {"Sign", Operation::sign, 1, {{0, 0}}, OutputFrame::inPlace},
-      {"SubtractAndSign", Operation::subtractAndSign, 2, {{0, 0}}, OutputFrame::inPlace},
-      {"ShiftedMinimum",
-       Operation::shiftedMinimum,
-       2,
-       {{0, 0}, {1, 0}, {20, 0}, {127, 0}, {128, 0}, {254, 0}, {255, 0}},
-       OutputFrame::inPlace},
-      {"Clamp",
-       Operation::clamp,
-       3,
-       {{0, 0}, {0, 255}, {255, 0}, {255, 255}, {5, 5}, {1, 254}, {128, 127}},
-       OutputFrame::newFrame},
-      {"SimpleAverage", Operation::simpleAverage, 2, {{0, 0}}, OutputFrame::newFrame},
-  };
+  static const std::vector<RowOperation> operations = [] {
+    std::vector<RowOperation> list;
+    for (int i = 0; i < kOperationCount; ++i) {
+      const ScriptFunction& function = functionOf(Operation(i));
+      list.push_back({function.name, function.operation, 1 + function.extraClipCount,
+                      amountCasesFor(function.amountCount), function.output});
+    }
+    return list;
+  }();
   return operations;
 }
 
@@ -196,7 +199,7 @@ TEST_P(KernelEquivalence, EveryOperandCombination) {
     }
     for (int k = 0; k < op.inputs; ++k) in[k] = inputs[size_t(k)].data();
     std::vector<RowAmounts> amountCases = op.amountCases;
-    if (std::string(op.name) == "ShiftedMinimum") {
+    if (op.operation == Operation::shiftedMinimum) {
       amountCases.clear();
       for (int shift = 0; shift < 256; ++shift) amountCases.push_back({uint8_t(shift), 0});
     }
@@ -396,6 +399,30 @@ TEST(ScalarForms, MatchWorkedValues) {
         [&](const Case& c, uint8_t* out) {
           k(Operation::simpleAverage)(out, &c.a, &c.b, nullptr, 1, none);
         });
+}
+
+// The host's flags cap the forms: without SSE2 in them nothing wider than
+// the 64-bit multimedia forms, whatever else they report.
+TEST(InstructionSetChoice, CeilingFollowsTheHostsSse2Flag) {
+  constexpr int kIntegerSse = 0x08;
+  constexpr int kSse3 = 0x100;
+  const struct {
+    int hostFlags;
+    InstructionSet ceiling;
+  } cases[] = {
+      {0, InstructionSet::mmx},
+      {kCpuFlagMmx, InstructionSet::mmx},
+      {kCpuFlagMmx | kIntegerSse | kCpuFlagSse, InstructionSet::mmx},
+      {kCpuFlagMmx | kIntegerSse | kCpuFlagSse | kSse3, InstructionSet::mmx},
+      {~kCpuFlagSse2, InstructionSet::mmx},
+      {kCpuFlagSse2, InstructionSet::avx2},
+      {kCpuFlagMmx | kIntegerSse | kCpuFlagSse | kCpuFlagSse2, InstructionSet::avx2},
+      {kCpuFlagMmx | kIntegerSse | kCpuFlagSse | kCpuFlagSse2 | kSse3, InstructionSet::avx2},
+      {~0, InstructionSet::avx2},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(instructionSetCeiling(c.hostFlags), c.ceiling) << "host flags " << c.hostFlags;
+  }
 }
 
 TEST(InstructionSetChoice, NeverAboveTheCeilingNorWhatIsMissing) {

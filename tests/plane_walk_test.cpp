@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "filters/function_table.h"
 #include "kernels/instruction_set.h"
 #include "kernels/row_kernels.h"
 
@@ -69,49 +70,29 @@ struct GuardedPlane {
   uint8_t at(int x, int y) const { return storage[size_t(kGuard + y * pitch + x)]; }
 };
 
-struct PlaneOperation {
-  const char* name;
-  Operation operation;
-  OutputFrame output;
-  int inputs;
-  RowAmounts amounts;
-  uint8_t (*formula)(const uint8_t* in);
-};
+// Each output byte from the input bytes at its index, written out here; the
+// amounts are ShiftedMinimum's shift 37 and Clamp's margins 9 and 13.
+uint8_t expectedByte(Operation operation, const uint8_t* in) {
+  switch (operation) {
+    case Operation::sign:
+      return uint8_t(in[0] ^ 0x80);
+    case Operation::subtractAndSign:
+      return uint8_t(std::clamp(in[0] - in[1], -128, 127));
+    case Operation::shiftedMinimum:
+      return uint8_t(std::min(in[0] + 37, int(in[1])));
+    case Operation::clamp:
+      return uint8_t(std::max(std::min(int(in[0]), std::min(in[1] + 9, 255)), in[2] - 13));
+    case Operation::simpleAverage:
+      return uint8_t((in[0] + in[1] + 1) / 2);
+  }
+  return 0;
+}
 
-const PlaneOperation kOperations[] = {
-    {"sign",
-     Operation::sign,
-     OutputFrame::inPlace,
-     1,
-     {0, 0},
-     [](const uint8_t* in) { return uint8_t(in[0] ^ 0x80); }},
-    {"subtractAndSign",
-     Operation::subtractAndSign,
-     OutputFrame::inPlace,
-     2,
-     {0, 0},
-     [](const uint8_t* in) { return uint8_t(std::clamp(in[0] - in[1], -128, 127)); }},
-    {"shiftedMinimum",
-     Operation::shiftedMinimum,
-     OutputFrame::inPlace,
-     2,
-     {37, 0},
-     [](const uint8_t* in) { return uint8_t(std::min(in[0] + 37, int(in[1]))); }},
-    {"clamp",
-     Operation::clamp,
-     OutputFrame::newFrame,
-     3,
-     {9, 13},
-     [](const uint8_t* in) {
-       return uint8_t(std::max(std::min(int(in[0]), std::min(in[1] + 9, 255)), in[2] - 13));
-     }},
-    {"simpleAverage",
-     Operation::simpleAverage,
-     OutputFrame::newFrame,
-     2,
-     {0, 0},
-     [](const uint8_t* in) { return uint8_t((in[0] + in[1] + 1) / 2); }},
-};
+RowAmounts amountsFor(Operation operation) {
+  if (operation == Operation::shiftedMinimum) return {37, 0};
+  if (operation == Operation::clamp) return {9, 13};
+  return {0, 0};
+}
 
 struct PlaneShape {
   int width;
@@ -148,18 +129,18 @@ std::vector<PlaneShape> unusualShapes() {
 // row but the last, whose bytes 0..W-1 only (in place), where A
 // is W rounded up to 16 when the pitch holds it, else W. No row when the
 // height is 0 or less.
-std::vector<uint8_t> expectedStorage(const PlaneOperation& operation, const PlaneShape& shape,
+std::vector<uint8_t> expectedStorage(const ScriptFunction& function, const PlaneShape& shape,
                                      const std::vector<GuardedPlane>& inputs,
                                      std::vector<uint8_t> before) {
   const int rounded = (shape.width + 15) / 16 * 16;
   const int aligned = rounded <= shape.pitch ? rounded : shape.width;
   for (int y = 0; y < shape.height; ++y) {
     const bool lastRow = y == shape.height - 1;
-    const int width = operation.output == OutputFrame::inPlace && lastRow ? shape.width : aligned;
+    const int width = function.output == OutputFrame::inPlace && lastRow ? shape.width : aligned;
     for (int x = 0; x < width; ++x) {
       uint8_t in[3] = {};
       for (size_t i = 0; i < inputs.size(); ++i) in[i] = inputs[i].at(x, y);
-      before[size_t(kGuard + y * shape.pitch + x)] = operation.formula(in);
+      before[size_t(kGuard + y * shape.pitch + x)] = expectedByte(function.operation, in);
     }
   }
   return before;
@@ -189,16 +170,18 @@ std::vector<InstructionSet> availableSets() {
 
 TEST(PlaneWalk, UnusualPlanesAreWalkedWithinTheirRows) {
   for (InstructionSet set : availableSets()) {
-    for (const PlaneOperation& operation : kOperations) {
+    for (int operation = 0; operation < kOperationCount; ++operation) {
+      const ScriptFunction& function = functionOf(Operation(operation));
       for (const PlaneShape& shape : unusualShapes()) {
         for (bool intoFirst : {false, true}) {
-          if (intoFirst && operation.output != OutputFrame::inPlace) continue;
+          if (intoFirst && function.output != OutputFrame::inPlace) continue;
           SCOPED_TRACE(::testing::Message()
-                       << operation.name << " " << instructionSetName(set) << " width "
+                       << function.name << " " << instructionSetName(set) << " width "
                        << shape.width << " pitch " << shape.pitch << " height " << shape.height
                        << (intoFirst ? " in place" : ""));
           std::vector<GuardedPlane> inputs;
-          for (int i = 0; i < operation.inputs; ++i) {
+          const int inputCount = 1 + function.extraClipCount;
+          for (int i = 0; i < inputCount; ++i) {
             inputs.emplace_back(shape.pitch, shape.width, shape.height, i + 1);
           }
           // In place the destination is the first plane itself; else a
@@ -206,13 +189,13 @@ TEST(PlaneWalk, UnusualPlanesAreWalkedWithinTheirRows) {
           GuardedPlane dst =
               intoFirst ? inputs[0] : GuardedPlane(shape.pitch, shape.width, shape.height, -1);
           const std::vector<uint8_t> expected =
-              expectedStorage(operation, shape, inputs, dst.storage);
+              expectedStorage(function, shape, inputs, dst.storage);
           const std::vector<GuardedPlane> inputsBefore = inputs;
           std::vector<PlaneView> views;
           for (GuardedPlane& input : inputs) views.push_back(input.view());
           if (intoFirst) views[0] = dst.view();
-          walkPlanes(rowKernel(operation.operation, set), dst.mutableView(), views.data(),
-                     operation.inputs, operation.amounts, operation.output);
+          walkPlanes(rowKernel(function.operation, set), dst.mutableView(), views.data(),
+                     inputCount, amountsFor(function.operation), function.output);
           ASSERT_TRUE(sameStorage(dst.storage, expected, shape.pitch));
           for (size_t i = 0; i < inputs.size(); ++i) {
             ASSERT_TRUE(sameStorage(inputs[i].storage, inputsBefore[i].storage, shape.pitch));

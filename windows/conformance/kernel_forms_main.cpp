@@ -5,6 +5,7 @@
 // A form the processor lacks is skipped, and said so.
 #include <stdint.h>
 
+#include "filters/function_table.h"
 #include "kernels/instruction_set.h"
 #include "kernels/row_kernels.h"
 #include "windows/conformance/report.h"
@@ -13,20 +14,6 @@
 
 namespace quorvant::conformance {
 namespace {
-
-struct Kernel {
-  Operation operation;
-  const char* name;
-  int inputs;
-};
-
-const Kernel kKernels[] = {
-    {Operation::sign, "sign", 1},
-    {Operation::subtractAndSign, "subtractAndSign", 2},
-    {Operation::shiftedMinimum, "shiftedMinimum", 2},
-    {Operation::clamp, "clamp", 3},
-    {Operation::simpleAverage, "simpleAverage", 2},
-};
 
 const RowAmounts kAmounts[] = {{0, 0}, {5, 10}, {128, 1}, {255, 255}};
 
@@ -51,8 +38,8 @@ constexpr uint8_t kUntouched = 0xC3;
 
 // Widths 0..kMaxWidth at offsets 0..7, out of place and in place.
 void widthsCase(Report& report, InstructionSet scalar, InstructionSet form, const char* formName,
-                const Kernel& kernel, RowAmounts amounts) {
-  report.beginCase(Text() << formName << " " << kernel.name << " = scalar, widths 0-" << kMaxWidth
+                const ScriptFunction& function, RowAmounts amounts) {
+  report.beginCase(Text() << formName << " " << function.name << " = scalar, widths 0-" << kMaxWidth
                           << ", offsets 0-7, amounts " << int(amounts.first) << " "
                           << int(amounts.second));
   uint8_t inputs[3][kBuffer];
@@ -67,8 +54,8 @@ void widthsCase(Report& report, InstructionSet scalar, InstructionSet form, cons
       const uint8_t* in[3] = {inputs[0] + offset, inputs[1] + offset, inputs[2] + offset};
       memset(expected, kUntouched, sizeof expected);
       memset(actual, kUntouched, sizeof actual);
-      run(scalar, kernel.operation, expected + offset, in, width, amounts);
-      run(form, kernel.operation, actual + offset, in, width, amounts);
+      run(scalar, function.operation, expected + offset, in, width, amounts);
+      run(form, function.operation, actual + offset, in, width, amounts);
       Text what;
       what << "width " << width << " offset " << offset;
       holds = report.checkBytes(expected, actual, kBuffer, 0, what.c_str());
@@ -77,8 +64,8 @@ void widthsCase(Report& report, InstructionSet scalar, InstructionSet form, cons
       memcpy(actual, inputs[0], sizeof actual);
       memcpy(expected, inputs[0], sizeof expected);
       const uint8_t* inPlace[3] = {actual + offset, in[1], in[2]};
-      run(scalar, kernel.operation, expected + offset, in, width, amounts);
-      run(form, kernel.operation, actual + offset, inPlace, width, amounts);
+      run(scalar, function.operation, expected + offset, in, width, amounts);
+      run(form, function.operation, actual + offset, inPlace, width, amounts);
       Text inPlaceWhat;
       inPlaceWhat << "in place, width " << width << " offset " << offset;
       holds = holds && report.checkBytes(expected, actual, kBuffer, 0, inPlaceWhat.c_str());
@@ -90,8 +77,8 @@ void widthsCase(Report& report, InstructionSet scalar, InstructionSet form, cons
 // Every pair (first input, second input) over rows of 256; a third input
 // cycles through its values alongside.
 void everyPairCase(Report& report, InstructionSet scalar, InstructionSet form, const char* formName,
-                   const Kernel& kernel, RowAmounts amounts) {
-  report.beginCase(Text() << formName << " " << kernel.name << " = scalar on every byte pair, "
+                   const ScriptFunction& function, RowAmounts amounts) {
+  report.beginCase(Text() << formName << " " << function.name << " = scalar on every byte pair, "
                           << "amounts " << int(amounts.first) << " " << int(amounts.second));
   uint8_t first[kRow];
   uint8_t second[kRow];
@@ -105,8 +92,8 @@ void everyPairCase(Report& report, InstructionSet scalar, InstructionSet form, c
       third[x] = uint8_t(b * 7 + x * 3);
     }
     const uint8_t* in[3] = {first, second, third};
-    run(scalar, kernel.operation, expected, in, kRow, amounts);
-    run(form, kernel.operation, actual, in, kRow, amounts);
+    run(scalar, function.operation, expected, in, kRow, amounts);
+    run(form, function.operation, actual, in, kRow, amounts);
     Text what;
     what << "second input " << b << ", first input = column";
     if (!report.checkBytes(expected, actual, kRow, 0, what.c_str())) break;
@@ -131,13 +118,12 @@ int programMain(int, char**) {
       printf("skipped: the processor lacks %s\n", name);
       continue;
     }
-    for (const Kernel& kernel : kKernels) {
+    for (int operation = 0; operation < kOperationCount; ++operation) {
+      const ScriptFunction& function = functionOf(Operation(operation));
       for (const RowAmounts& amounts : kAmounts) {
-        widthsCase(report, scalar, set, name, kernel, amounts);
-        everyPairCase(report, scalar, set, name, kernel, amounts);
-        if (kernel.operation != Operation::shiftedMinimum && kernel.operation != Operation::clamp) {
-          break;  // the other kernels take no amounts
-        }
+        widthsCase(report, scalar, set, name, function, amounts);
+        everyPairCase(report, scalar, set, name, function, amounts);
+        if (function.amountCount == 0) break;  // the other amounts change nothing
       }
     }
   }

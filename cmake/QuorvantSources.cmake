@@ -1,0 +1,42 @@
+# The plugin's sources, named once for every build of it: the Linux library
+# (cmake/QuorvantLibrary.cmake) and the Windows DLL's sub-build
+# (windows/i686). Paths are absolute.
+get_filename_component(QUORVANT_SOURCE_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
+
+# The walk over plane views: no host type, no kernel.
+set(QUORVANT_WALK_SOURCES ${QUORVANT_SOURCE_ROOT}/filters/plane_walk.cpp)
+
+# The version-2 entry, its filter and the construction checks.
+set(QUORVANT_ENTRY_SOURCES
+  ${QUORVANT_SOURCE_ROOT}/plugin/plugin_entry.cpp
+  ${QUORVANT_SOURCE_ROOT}/filters/construction_checks.cpp
+  ${QUORVANT_SOURCE_ROOT}/filters/luma_filter.cpp)
+
+# Row kernels: the scalar forms, the kernel table and the processor check,
+# then one file per instruction set, by processor family.
+set(QUORVANT_KERNEL_SOURCES
+  ${QUORVANT_SOURCE_ROOT}/kernels/instruction_set.cpp
+  ${QUORVANT_SOURCE_ROOT}/kernels/row_kernel_table.cpp
+  ${QUORVANT_SOURCE_ROOT}/kernels/scalar.cpp)
+set(QUORVANT_KERNEL_SOURCES_X86_64
+  ${QUORVANT_SOURCE_ROOT}/kernels/x86/sse2.cpp
+  ${QUORVANT_SOURCE_ROOT}/kernels/x86/avx2.cpp)
+set(QUORVANT_KERNEL_SOURCES_I686
+  ${QUORVANT_SOURCE_ROOT}/kernels/x86/mmx.cpp
+  ${QUORVANT_SOURCE_ROOT}/kernels/x86/sse2.cpp)
+set(QUORVANT_KERNEL_SOURCE_MMX ${QUORVANT_SOURCE_ROOT}/kernels/x86/mmx.cpp)
+
+# Gives each kernel file its compile flags, in the calling directory (where
+# the targets that compile them are made). The scalar forms are the
+# reference and stay plain byte loops: no auto-vectorisation, so benchmarks
+# compare against them honestly, and loops aligned to 32 bytes, so that their
+# speed does not hang on where the link happens to place them (a one-byte
+# loop across a 64-byte line ran at half speed). Each instruction-set file is
+# compiled for its own set only.
+function(quorvant_kernel_flags)
+  set_source_files_properties(${QUORVANT_SOURCE_ROOT}/kernels/scalar.cpp PROPERTIES COMPILE_OPTIONS
+    "$<IF:$<CXX_COMPILER_ID:Clang>,-fno-vectorize;-fno-slp-vectorize,-fno-tree-vectorize>;-falign-loops=32")
+  set_source_files_properties(${QUORVANT_SOURCE_ROOT}/kernels/x86/mmx.cpp PROPERTIES COMPILE_OPTIONS -mmmx)
+  set_source_files_properties(${QUORVANT_SOURCE_ROOT}/kernels/x86/sse2.cpp PROPERTIES COMPILE_OPTIONS -msse2)
+  set_source_files_properties(${QUORVANT_SOURCE_ROOT}/kernels/x86/avx2.cpp PROPERTIES COMPILE_OPTIONS -mavx2)
+endfunction()

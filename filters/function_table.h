@@ -1,0 +1,195 @@
+// The table of script functions: one row per function, holding everything
+// that tells the functions apart. Every host entry registers its functions
+// from these rows and builds its filters from them; tests, benchmarks and
+// fuzzers read them too. No host type enters here, and the header compiles
+// freestanding.
+#ifndef QUORVANT_FILTERS_FUNCTION_TABLE_H
+#define QUORVANT_FILTERS_FUNCTION_TABLE_H
+
+#include "filters/host_cpu_flags.h"
+#include "filters/plane_walk.h"
+#include "kernels/operation.h"
+
+namespace quorvant {
+
+// What the entry answers the host after registering the functions.
+inline constexpr char kPluginDescription[] = "Quorvant: functions to speed up Ormuth's Pendrask";
+
+// The construction checks' messages, in check order; each begins with the
+// name of the function's filter class. `widthsDiffer` and `heightsDiffer`
+// serve every extra clip; a function without extra clips has none.
+struct CheckMessages {
+  const char* notYv12;
+  const char* tooNarrow;
+  const char* missingCpu;
+  const char* widthsDiffer;
+  const char* heightsDiffer;
+  const char* outOfMemory;  // no storage for the filter
+};
+
+// An extra clip or an 8-bit amount: the member it becomes, and its
+// argument position in the script call.
+struct Operand {
+  const char* member;
+  int position;
+};
+
+constexpr int kMaxExtraClips = 2;
+constexpr int kMaxAmounts = 2;
+constexpr int kMaxClips = 1 + kMaxExtraClips;
+
+struct ScriptFunction {
+  const char* name;
+  const char* parameters;  // "c" clip, "i" integer, one letter per argument
+  Operation operation;
+  // The output frame, which also fixes the fetch order and the last row.
+  OutputFrame output;
+  int cpuFlag;  // the host must report it
+  CheckMessages messages;
+  // After the first clip, which is argument 0: the extra clips in member
+  // order (the kernel's order of inputs), then the amounts in the kernel's
+  // order.
+  int extraClipCount;
+  Operand extraClips[kMaxExtraClips];
+  int amountCount;
+  Operand amounts[kMaxAmounts];
+};
+
+inline constexpr ScriptFunction kSimpleAverage = {
+    "SimpleAverage",
+    "cc",
+    Operation::simpleAverage,
+    OutputFrame::newFrame,
+    kCpuFlagMmx,
+    {"SimpleAverage requires YV12.", "SimpleAverage requires frame width at least 128.",
+     "SimpleAverage requires MMX.", "SimpleAverage: widths do not match.",
+     "SimpleAverage: heights do not match.", "SimpleAverage: out of memory."},
+    1,
+    {{"second", 1}},
+    0,
+    {}};
+
+inline constexpr ScriptFunction kClamp = {
+    "Clamp",
+    "cccii",
+    Operation::clamp,
+    OutputFrame::newFrame,
+    kCpuFlagSse,
+    {"Clamp requires YV12.", "Clamp requires frame width at least 128.", "Clamp requires SSE.",
+     "Clamp: widths do not match.", "Clamp: heights do not match.", "Clamp: out of memory."},
+    2,
+    {{"upper", 1}, {"lower", 2}},
+    2,
+    {{"upperMargin", 3}, {"lowerMargin", 4}}};
+
+inline constexpr ScriptFunction kShiftedMinimum = {
+    "ShiftedMinimum",
+    "cic",
+    Operation::shiftedMinimum,
+    OutputFrame::inPlace,
+    kCpuFlagMmx,
+    {"ShiftedMinimum requires YV12.", "ShiftedMinimum requires frame width at least 128.",
+     "ShiftedMinimum requires MMX.", "ShiftedMinimum: widths do not match.",
+     "ShiftedMinimum: heights do not match.", "ShiftedMinimum: out of memory."},
+    1,
+    {{"limit", 2}},
+    1,
+    {{"shift", 1}}};
+
+inline constexpr ScriptFunction kSubtractAndSign = {
+    "SubtractAndSign",
+    "cc",
+    Operation::subtractAndSign,
+    OutputFrame::inPlace,
+    kCpuFlagMmx,
+    {"SubtractAndSign requires YV12.", "SubtractAndSign requires frame width at least 128.",
+     "SubtractAndSign requires MMX.", "SubtractAndSign: widths do not match.",
+     "SubtractAndSign: heights do not match.", "SubtractAndSign: out of memory."},
+    1,
+    {{"second", 1}},
+    0,
+    {}};
+
+inline constexpr ScriptFunction kSign = {
+    "Sign",
+    "c",
+    Operation::sign,
+    OutputFrame::inPlace,
+    kCpuFlagMmx,
+    {"Sign requires YV12.", "Sign requires frame width at least 128.", "Sign requires MMX.",
+     nullptr, nullptr, "Sign: out of memory."},
+    0,
+    {},
+    0,
+    {}};
+
+// Sign read the other way: the same operation, its own inverse, and the same
+// filter with the same messages under another name.
+constexpr ScriptFunction renamed(ScriptFunction function, const char* name) {
+  function.name = name;
+  return function;
+}
+
+// In registration order.
+inline constexpr ScriptFunction kScriptFunctions[] = {
+    kSimpleAverage, kClamp, kShiftedMinimum, kSubtractAndSign, kSign, renamed(kSign, "Unsign"),
+};
+constexpr int kScriptFunctionCount = sizeof kScriptFunctions / sizeof kScriptFunctions[0];
+
+// The first row of an operation: the one whose filter the others of the
+// operation share (Sign for Unsign).
+constexpr const ScriptFunction& functionOf(Operation operation) {
+  for (const ScriptFunction& function : kScriptFunctions) {
+    if (function.operation == operation) return function;
+  }
+  return kScriptFunctions[0];
+}
+
+// The clip that a call fetches i-th (0: the first clip, then the extra clips
+// in member order): with a new frame the first clip first; in place the
+// extra clips first and the first clip last.
+constexpr int fetchedClip(const ScriptFunction& function, int i) {
+  if (function.output == OutputFrame::newFrame) return i;
+  return i == function.extraClipCount ? 0 : i + 1;
+}
+
+// Every row's parameter string has the first clip at 0, a "c" at each extra
+// clip's position, an "i" at each amount's, and no other letter.
+constexpr bool argumentsMatchParameters(const ScriptFunction& function) {
+  int letters = 0;
+  while (function.parameters[letters]) ++letters;
+  if (letters != 1 + function.extraClipCount + function.amountCount) return false;
+  bool taken[1 + kMaxExtraClips + kMaxAmounts] = {true};
+  if (function.parameters[0] != 'c') return false;
+  for (int i = 0; i < function.extraClipCount; ++i) {
+    const int at = function.extraClips[i].position;
+    if (at >= letters || taken[at] || function.parameters[at] != 'c') return false;
+    taken[at] = true;
+  }
+  for (int i = 0; i < function.amountCount; ++i) {
+    const int at = function.amounts[i].position;
+    if (at >= letters || taken[at] || function.parameters[at] != 'i') return false;
+    taken[at] = true;
+  }
+  return true;
+}
+
+constexpr bool everyRowMatchesItsParameters() {
+  for (const ScriptFunction& function : kScriptFunctions) {
+    if (!argumentsMatchParameters(function)) return false;
+  }
+  return true;
+}
+static_assert(everyRowMatchesItsParameters(), "a row's operands do not match its parameters");
+
+constexpr bool everyOperationHasARow() {
+  for (int i = 0; i < kOperationCount; ++i) {
+    if (functionOf(Operation(i)).operation != Operation(i)) return false;
+  }
+  return true;
+}
+static_assert(everyOperationHasARow(), "an operation without a script function");
+
+}  // namespace quorvant
+
+#endif  // QUORVANT_FILTERS_FUNCTION_TABLE_H
