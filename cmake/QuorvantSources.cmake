@@ -40,3 +40,16 @@ function(quorvant_kernel_flags)
   set_source_files_properties(${QUORVANT_SOURCE_ROOT}/kernels/x86/sse2.cpp PROPERTIES COMPILE_OPTIONS -msse2)
   set_source_files_properties(${QUORVANT_SOURCE_ROOT}/kernels/x86/avx2.cpp PROPERTIES COMPILE_OPTIONS -mavx2)
 endfunction()
+
+# The black-box conformance suite: its facts and case list, and the host that
+# drives them through the version-2 entry, built for Linux (conformance/)
+# and for Windows (windows/i686), each with its own way of loading the
+# library.
+set(QUORVANT_CONFORMANCE_SOURCES
+  ${QUORVANT_SOURCE_ROOT}/conformance/facts.cpp
+  ${QUORVANT_SOURCE_ROOT}/conformance/case_list.cpp
+  ${QUORVANT_SOURCE_ROOT}/conformance/report.cpp
+  ${QUORVANT_SOURCE_ROOT}/conformance/avisynth2/conformance_main.cpp
+  ${QUORVANT_SOURCE_ROOT}/conformance/avisynth2/entry_cases.cpp
+  ${QUORVANT_SOURCE_ROOT}/conformance/avisynth2/pattern_clip.cpp
+  ${QUORVANT_SOURCE_ROOT}/conformance/avisynth2/test_environment.cpp)

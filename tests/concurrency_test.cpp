@@ -32,8 +32,8 @@ PClip invoke(Environment& env, const char* function, std::vector<AVSValue> args)
 
 std::vector<Graph> graphs() {
   std::vector<Graph> list;
-  for (const FunctionCase& function : functionCases()) {
-    list.push_back({function.name, function.clipCount,
+  for (const ScriptFunction& function : kScriptFunctions) {
+    list.push_back({function.name, clipCount(function),
                     [&function](Environment& env, const std::vector<PClip>& clips) {
                       return callFunction(env, function, clips);
                     }});
@@ -58,8 +58,7 @@ TEST_F(PluginTest, ConcurrentGetFrameGivesTheSerialBytes) {
       SCOPED_TRACE(::testing::Message()
                    << graph.name << (policy == FramePolicy::fresh ? " fresh" : " shared"));
       const PClip filter = graph.build(
-          env, clipsOf(patternClips(env, host::videoInfo(kWidth, kHeight, kFrames),
-                                    graph.sources, policy)));
+          env, patternClips(env, host::videoInfo(kWidth, kHeight, kFrames), graph.sources, policy));
 
       std::vector<std::vector<uint8_t>> serial;
       for (int n = 0; n < kFrames; ++n) {

@@ -8,15 +8,15 @@
 #include "embedded_host/environment.h"
 #include "embedded_host/source_clip.h"
 
-namespace quorvant::host {
+namespace quorvant::test {
 namespace {
 
 // Checking the frame count and then dropping it, as two steps, let two
 // threads that dropped the last two handles at once both see a count of 2,
 // and the buffer stayed marked in use for good (about one round in 150).
 TEST(FrameRelease, LastTwoHandlesDroppedAtOnceReleaseTheBuffer) {
-  Environment env;
-  const VideoInfo vi = videoInfo(128, 8, 1);
+  host::Environment env;
+  const VideoInfo vi = host::videoInfo(128, 8, 1);
   constexpr int kRounds = 1000;
   for (int round = 0; round < kRounds; ++round) {
     PVideoFrame first = env.NewVideoFrame(vi);
@@ -32,11 +32,11 @@ TEST(FrameRelease, LastTwoHandlesDroppedAtOnceReleaseTheBuffer) {
     std::thread b(dropTogether, std::ref(second));
     a.join();
     b.join();
-    const FramePoolStats stats = env.poolStats();
+    const host::FramePoolStats stats = env.poolStats();
     ASSERT_EQ(stats.framesInUse, 0u) << "round " << round;
     ASSERT_EQ(stats.buffersInUse, 0u) << "round " << round;
   }
 }
 
 }  // namespace
-}  // namespace quorvant::host
+}  // namespace quorvant::test

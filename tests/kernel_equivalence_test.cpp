@@ -29,9 +29,10 @@
 
 namespace quorvant {
 
-// Names the instruction set in test output.
+// Names the instruction set in test output (found by argument-dependent lookup).
 void PrintTo(InstructionSet set, std::ostream* out) { *out << instructionSetName(set); }
 
+namespace test {
 namespace {
 
 // --- operations under test ---------------------------------------------------
@@ -450,4 +451,5 @@ TEST(InstructionSetChoice, NeverAboveTheCeilingNorWhatIsMissing) {
 }
 
 }  // namespace
+}  // namespace test
 }  // namespace quorvant

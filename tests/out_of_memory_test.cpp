@@ -60,12 +60,10 @@ TEST_F(PluginTest, CreatorWithoutStorageRaisesOutOfMemoryAndHoldsNothing) {
     for (int cpuFlags : {Environment::kDefaultCpuFlags, 0}) {
       SCOPED_TRACE(::testing::Message() << c.function << " CPU flags " << cpuFlags);
       env.setCpuFlags(cpuFlags);
-      const FunctionCase& function = functionCase(c.function);
-      std::vector<PClip> clips;
-      for (int i = 0; i < function.clipCount; ++i) {
-        clips.push_back(patternClip(env, host::videoInfo(128, 4, 1), 1, FramePolicy::fresh).clip);
-      }
-      const std::vector<AVSValue> args = function.arguments(clips);
+      const ScriptFunction& function = scriptFunction(c.function);
+      const std::vector<PClip> clips =
+          patternClips(env, host::videoInfo(128, 4, 1), clipCount(function), FramePolicy::fresh);
+      const std::vector<AVSValue> args = scriptArguments(function, clips);
       refusedRequests = 0;
       try {
         const NothrowNewFails noStorage;
@@ -81,7 +79,7 @@ TEST_F(PluginTest, CreatorWithoutStorageRaisesOutOfMemoryAndHoldsNothing) {
 
   // With storage again the same call builds its filter.
   env.setCpuFlags(Environment::kDefaultCpuFlags);
-  const PClip clip = patternClip(env, host::videoInfo(128, 4, 1), 1, FramePolicy::fresh).clip;
+  const PClip clip = patternClip(env, host::videoInfo(128, 4, 1), 1, FramePolicy::fresh);
   EXPECT_TRUE(env.call("Sign", {clip}).AsClip());
 }
 

@@ -14,7 +14,7 @@
 #include "kernels/instruction_set.h"
 #include "kernels/row_kernels.h"
 
-namespace quorvant {
+namespace quorvant::test {
 namespace {
 
 TEST(WalkGeometry, AlignedWidthIsTheRowWidthRoundedUpTo16WhenThePitchHoldsIt) {
@@ -207,4 +207,4 @@ TEST(PlaneWalk, UnusualPlanesAreWalkedWithinTheirRows) {
 }
 
 }  // namespace
-}  // namespace quorvant
+}  // namespace quorvant::test

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 #include <sstream>
 #include <stdexcept>
 
@@ -62,46 +61,16 @@ void fillPattern(const PVideoFrame& frame, uint32_t seed, int n) {
   }
 }
 
-PatternSource patternClip(Environment& env, const VideoInfo& vi, uint32_t seed,
-                          FramePolicy policy) {
-  PatternSource result;
-  result.handedOut = std::make_shared<std::vector<const VideoFrame*>>();
-  auto handedOut = result.handedOut;
-  // Threads may ask the source for frames at once: the list takes one at a time.
-  auto listLock = std::make_shared<std::mutex>();
-  host::FillFrame fill = [seed, handedOut, listLock](int n, const PVideoFrame& frame) {
-    {
-      std::lock_guard<std::mutex> lock(*listLock);
-      handedOut->push_back(frame.operator->());
-    }
-    fillPattern(frame, seed, n);
-  };
-  result.source = new SourceClip(env, vi, std::move(fill), policy);
-  result.clip = result.source;
-  return result;
+PClip patternClip(Environment& env, const VideoInfo& vi, uint32_t seed, FramePolicy policy) {
+  host::FillFrame fill = [seed](int n, const PVideoFrame& frame) { fillPattern(frame, seed, n); };
+  return new SourceClip(env, vi, std::move(fill), policy);
 }
 
-std::vector<PatternSource> patternClips(Environment& env, const VideoInfo& vi, int count,
-                                        FramePolicy policy) {
-  std::vector<PatternSource> sources;
-  for (int i = 0; i < count; ++i) sources.push_back(patternClip(env, vi, uint32_t(i + 1), policy));
-  return sources;
-}
-
-std::vector<PClip> clipsOf(const std::vector<PatternSource>& sources) {
+std::vector<PClip> patternClips(Environment& env, const VideoInfo& vi, int count,
+                                FramePolicy policy) {
   std::vector<PClip> clips;
-  for (const PatternSource& source : sources) clips.push_back(source.clip);
+  for (int i = 0; i < count; ++i) clips.push_back(patternClip(env, vi, uint32_t(i + 1), policy));
   return clips;
-}
-
-PClip constantClip(Environment& env, int width, int height, uint8_t value, FramePolicy policy) {
-  host::PlanarImage image;
-  image.width = width;
-  image.height = height;
-  image.y.assign(size_t(width) * size_t(height), value);
-  image.u.assign(size_t(width / 2) * size_t(height / 2), 128);
-  image.v = image.u;
-  return host::memoryClip(env, host::videoInfo(width, height, 2), {image}, policy);
 }
 
 FrameBytes captureFrame(const PVideoFrame& frame) {
@@ -132,82 +101,6 @@ FrameBytes filledFrame(const FrameBytes& shape, uint8_t luma, uint8_t chroma) {
   return bytes;
 }
 
-namespace formula {
-uint8_t sign(int v) { return uint8_t((v + 128) % 256); }
-uint8_t subtractAndSign(int a, int b) { return uint8_t(std::clamp(a - b, -128, 127) & 0xFF); }
-uint8_t shiftedMinimum(int s, int shift, int limit) { return uint8_t(std::min(s + shift, limit)); }
-uint8_t clamp(int s, int upper, int upperMargin, int lower, int lowerMargin) {
-  const int high = std::min(upper + upperMargin, 255);
-  const int low = std::max(lower - lowerMargin, 0);
-  return uint8_t(std::max(std::min(s, high), low));
-}
-uint8_t simpleAverage(int a, int b) { return uint8_t((a + b + 1) / 2); }
-}  // namespace formula
-
-const std::vector<FunctionCase>& functionCases() {
-  using Clips = std::vector<PClip>;
-  using Args = std::vector<AVSValue>;
-  static const std::vector<FunctionCase> cases = {
-      {"Sign", "Sign", Walk::inPlace, 1, [](const Clips& c) { return Args{c[0]}; },
-       [](const uint8_t* in) { return formula::sign(in[0]); }},
-      {"Unsign", "Sign", Walk::inPlace, 1, [](const Clips& c) { return Args{c[0]}; },
-       [](const uint8_t* in) { return formula::sign(in[0]); }},
-      {"SubtractAndSign", "SubtractAndSign", Walk::inPlace, 2,
-       [](const Clips& c) {
-         return Args{c[0], c[1]};
-       },
-       [](const uint8_t* in) { return formula::subtractAndSign(in[0], in[1]); }},
-      {"ShiftedMinimum", "ShiftedMinimum", Walk::inPlace, 2,
-       [](const Clips& c) {
-         return Args{c[0], 37, c[1]};
-       },
-       [](const uint8_t* in) { return formula::shiftedMinimum(in[0], 37, in[1]); }},
-      {"Clamp", "Clamp", Walk::newFrame, 3,
-       [](const Clips& c) {
-         return Args{c[0], c[1], c[2], 9, 13};
-       },
-       [](const uint8_t* in) { return formula::clamp(in[0], in[1], 9, in[2], 13); }},
-      {"SimpleAverage", "SimpleAverage", Walk::newFrame, 2,
-       [](const Clips& c) {
-         return Args{c[0], c[1]};
-       },
-       [](const uint8_t* in) { return formula::simpleAverage(in[0], in[1]); }},
-  };
-  return cases;
-}
-
-const FunctionCase& functionCase(const std::string& name) {
-  for (const FunctionCase& function : functionCases()) {
-    if (name == function.name) return function;
-  }
-  throw std::invalid_argument("no function case " + name);
-}
-
-std::string caseName(const ::testing::TestParamInfo<FunctionCase>& info) { return info.param.name; }
-
-void PrintTo(const FunctionCase& function, std::ostream* out) { *out << function.name; }
-
-int alignedWidth(int rowWidth, int pitch) {
-  const int rounded = (rowWidth + 15) / 16 * 16;
-  return rounded <= pitch ? rounded : rowWidth;
-}
-
-FrameBytes expectedOutput(const FunctionCase& function, const std::vector<FrameBytes>& inputs,
-                          FrameBytes before, int rowWidth) {
-  const FrameBytes& first = inputs.at(0);
-  const int aligned = alignedWidth(rowWidth, first.pitch);
-  for (int row = 0; row < first.height; ++row) {
-    const bool lastRow = row == first.height - 1;
-    const int width = function.walk == Walk::inPlace && lastRow ? rowWidth : aligned;
-    for (int x = 0; x < width; ++x) {
-      uint8_t in[3] = {};
-      for (size_t i = 0; i < inputs.size(); ++i) in[i] = inputs[i].lumaAt(x, row);
-      before.y[size_t(row) * size_t(before.pitch) + size_t(x)] = function.formula(in);
-    }
-  }
-  return before;
-}
-
 ::testing::AssertionResult sameBytes(const FrameBytes& actual, const FrameBytes& expected) {
   std::ostringstream out;
   bool differs = firstDifference("Y", actual.y, expected.y, expected.pitch, out);
@@ -217,9 +110,32 @@ FrameBytes expectedOutput(const FunctionCase& function, const std::vector<FrameB
   return ::testing::AssertionSuccess();
 }
 
-PClip callFunction(Environment& env, const FunctionCase& function,
+const ScriptFunction& scriptFunction(const std::string& name) {
+  for (const ScriptFunction& function : kScriptFunctions) {
+    if (name == function.name) return function;
+  }
+  throw std::invalid_argument("no script function " + name);
+}
+
+int clipCount(const ScriptFunction& function) { return 1 + function.extraClipCount; }
+
+std::vector<AVSValue> scriptArguments(const ScriptFunction& function,
+                                      const std::vector<PClip>& clips) {
+  static const int amounts[][kMaxAmounts] = {{0, 0}, {37, 0}, {9, 13}};
+  std::vector<AVSValue> args(size_t(clipCount(function) + function.amountCount));
+  args[0] = clips.at(0);
+  for (int i = 0; i < function.extraClipCount; ++i) {
+    args[size_t(function.extraClips[i].position)] = clips.at(size_t(i + 1));
+  }
+  for (int i = 0; i < function.amountCount; ++i) {
+    args[size_t(function.amounts[i].position)] = amounts[function.amountCount][i];
+  }
+  return args;
+}
+
+PClip callFunction(Environment& env, const ScriptFunction& function,
                    const std::vector<PClip>& clips) {
-  return env.call(function.name, function.arguments(clips)).AsClip();
+  return env.call(function.name, scriptArguments(function, clips)).AsClip();
 }
 
 }  // namespace quorvant::test

@@ -1,6 +1,7 @@
-// Shared pieces of the plugin's behaviour tests: pattern clips whose frames
-// are known over their whole pitch, captures of frames, the six script
-// functions with their per-byte formulas, and the bytes each walk may write.
+// Shared pieces of the tests that load the built plugin through the embedded
+// host: pattern clips whose frames are known over their whole pitch,
+// captures of frames, and script calls of the functions of the function
+// table.
 #ifndef QUORVANT_TESTS_PLUGIN_TEST_SUPPORT_H
 #define QUORVANT_TESTS_PLUGIN_TEST_SUPPORT_H
 
@@ -8,12 +9,12 @@
 
 #include <cstdint>
 #include <memory>
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "embedded_host/environment.h"
 #include "embedded_host/source_clip.h"
+#include "filters/function_table.h"
 
 namespace quorvant::test {
 
@@ -38,22 +39,11 @@ void fillPattern(const PVideoFrame& frame, uint32_t seed, int n);
 
 // A source clip whose frames show the pattern over the whole pitch of every
 // plane, so that the bytes between the row width and the pitch are known too.
-// `source` is the same object as `clip`, for dropKeptFrames; `handedOut`
-// lists the frames that the clip filled, in order.
-struct PatternSource {
-  PClip clip;
-  SourceClip* source = nullptr;
-  std::shared_ptr<std::vector<const VideoFrame*>> handedOut;
-};
-PatternSource patternClip(Environment& env, const VideoInfo& vi, uint32_t seed, FramePolicy policy);
+PClip patternClip(Environment& env, const VideoInfo& vi, uint32_t seed, FramePolicy policy);
 
-// `count` pattern clips of one description, seeds 1 to count, and their handles.
-std::vector<PatternSource> patternClips(Environment& env, const VideoInfo& vi, int count,
-                                        FramePolicy policy);
-std::vector<PClip> clipsOf(const std::vector<PatternSource>& sources);
-
-// A clip whose every luma byte is `value` (chroma: 128).
-PClip constantClip(Environment& env, int width, int height, uint8_t value, FramePolicy policy);
+// `count` pattern clips of one description, seeds 1 to count.
+std::vector<PClip> patternClips(Environment& env, const VideoInfo& vi, int count,
+                                FramePolicy policy);
 
 // A frame's three planes over their whole pitch and height.
 struct FrameBytes {
@@ -62,8 +52,6 @@ struct FrameBytes {
   int pitchUV = 0;
   int heightUV = 0;
   std::vector<uint8_t> y, u, v;
-
-  uint8_t lumaAt(int x, int row) const { return y[size_t(row) * size_t(pitch) + size_t(x)]; }
 };
 FrameBytes captureFrame(const PVideoFrame& frame);
 
@@ -74,54 +62,25 @@ FrameBytes renderPattern(Environment& env, const VideoInfo& vi, uint32_t seed, i
 // A new frame of this geometry as the host fills it: luma and chroma bytes.
 FrameBytes filledFrame(const FrameBytes& shape, uint8_t luma, uint8_t chroma);
 
-enum class Walk { newFrame, inPlace };
-
-// One script function as the tests drive it: its clips, the argument list
-// that a script passes (amounts fixed per case) and the byte it computes.
-struct FunctionCase {
-  const char* name;       // script function
-  const char* className;  // the class whose messages it reports
-  Walk walk;
-  int clipCount;
-  std::vector<AVSValue> (*arguments)(const std::vector<PClip>& clips);
-  // Output byte from the input bytes at its index, in clip order.
-  uint8_t (*formula)(const uint8_t* in);
-};
-
-// Sign, Unsign, SubtractAndSign, ShiftedMinimum (shift 37), Clamp (margins
-// 9 and 13), SimpleAverage.
-const std::vector<FunctionCase>& functionCases();
-const FunctionCase& functionCase(const std::string& name);
-// For parameterised test names and messages.
-std::string caseName(const ::testing::TestParamInfo<FunctionCase>& info);
-void PrintTo(const FunctionCase& function, std::ostream* out);
-
-// The reference arithmetic, written from each operation's definition.
-namespace formula {
-uint8_t sign(int v);
-uint8_t subtractAndSign(int a, int b);
-uint8_t shiftedMinimum(int s, int shift, int limit);
-uint8_t clamp(int s, int upper, int upperMargin, int lower, int lowerMargin);
-uint8_t simpleAverage(int a, int b);
-}  // namespace formula
-
-// The width a walk covers on grouped rows: W rounded up to 16 when the pitch
-// holds it, else W.
-int alignedWidth(int rowWidth, int pitch);
-
-// The output frame's expected bytes: `before` (what the output frame held
-// before the call) with the walk's bytes replaced by the formula of the
-// inputs at the same index. New-frame walk: bytes 0..A-1 of every row;
-// in-place walk: 0..A-1 of rows 0..H-2 and 0..W-1 of the last row.
-FrameBytes expectedOutput(const FunctionCase& function, const std::vector<FrameBytes>& inputs,
-                          FrameBytes before, int rowWidth);
-
 // Compares two captures plane by plane and reports the first differing
 // byte of each plane with its position.
 ::testing::AssertionResult sameBytes(const FrameBytes& actual, const FrameBytes& expected);
 
-// The clip value a call answers, as a handle.
-PClip callFunction(Environment& env, const FunctionCase& function, const std::vector<PClip>& clips);
+// The row of the function table with this name; throws when there is none.
+const ScriptFunction& scriptFunction(const std::string& name);
+
+// How many clips a script call of the function takes.
+int clipCount(const ScriptFunction& function);
+
+// The arguments of a script call: the clips (first clip, then the extra
+// clips) at their positions, and the amounts: a shift of 37, margins of 9
+// and 13.
+std::vector<AVSValue> scriptArguments(const ScriptFunction& function,
+                                      const std::vector<PClip>& clips);
+
+// The clip value such a call answers, as a handle.
+PClip callFunction(Environment& env, const ScriptFunction& function,
+                   const std::vector<PClip>& clips);
 
 }  // namespace quorvant::test
 

@@ -14,13 +14,13 @@ constexpr uint8_t kLumaSentinel = 0x5A;
 constexpr uint8_t kChromaSentinel = 0xA5;
 
 TEST_F(PluginTest, FirstClipOfHeightZeroGivesAnEmptyFrame) {
-  for (const FunctionCase& function : functionCases()) {
+  for (const ScriptFunction& function : kScriptFunctions) {
     for (FramePolicy policy : {FramePolicy::fresh, FramePolicy::shared}) {
       SCOPED_TRACE(::testing::Message()
                    << function.name << (policy == FramePolicy::fresh ? " fresh" : " shared"));
       std::vector<PClip> clips;
-      for (int i = 0; i < function.clipCount; ++i) {
-        clips.push_back(patternClip(env, host::videoInfo(128, 0, 2), 1, policy).clip);
+      for (int i = 0; i < clipCount(function); ++i) {
+        clips.push_back(patternClip(env, host::videoInfo(128, 0, 2), 1, policy));
       }
       const PVideoFrame output = callFunction(env, function, clips)->GetFrame(0, &env);
       EXPECT_EQ(output->GetHeight(PLANAR_Y), 0);
@@ -36,18 +36,18 @@ TEST_F(PluginTest, ExtraClipWithoutLumaBytesIsNeverReadAndNothingIsComputed) {
   env.setFrameFill(host::FrameFill{kLumaSentinel, kChromaSentinel});
   const VideoInfo yv12 = host::videoInfo(kWidth, kHeight, 2);
   const VideoInfo empty = host::videoInfo(kWidth, kHeight, 2, kNoWholeBytes);
-  for (const FunctionCase& function : functionCases()) {
-    if (function.clipCount < 2) continue;
+  for (const ScriptFunction& function : kScriptFunctions) {
+    if (clipCount(function) < 2) continue;
     for (FramePolicy policy : {FramePolicy::fresh, FramePolicy::shared}) {
       SCOPED_TRACE(::testing::Message()
                    << function.name << (policy == FramePolicy::fresh ? " fresh" : " shared"));
-      std::vector<PClip> clips = {patternClip(env, yv12, 1, policy).clip};
-      while (int(clips.size()) < function.clipCount) {
-        clips.push_back(patternClip(env, empty, 2, policy).clip);
+      std::vector<PClip> clips = {patternClip(env, yv12, 1, policy)};
+      while (int(clips.size()) < clipCount(function)) {
+        clips.push_back(patternClip(env, empty, 2, policy));
       }
       const FrameBytes output = captureFrame(callFunction(env, function, clips)->GetFrame(0, &env));
       const FrameBytes source = renderPattern(env, yv12, 1, 0);
-      const bool inPlace = function.walk == Walk::inPlace && policy == FramePolicy::fresh;
+      const bool inPlace = function.output == OutputFrame::inPlace && policy == FramePolicy::fresh;
       EXPECT_TRUE(sameBytes(
           output, inPlace ? source : filledFrame(source, kLumaSentinel, kChromaSentinel)));
     }

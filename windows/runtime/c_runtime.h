@@ -23,12 +23,12 @@ int __cdecl strcmp(const char* first, const char* second);
 #include <string.h>
 #endif
 
-namespace quorvant::conformance {
+namespace quorvant::test {
 
 // Output reaches the terminal before anything else happens: a crash in the
 // code under test must not swallow what was printed before it.
 inline void flushOutput() { fflush(nullptr); }
 
-}  // namespace quorvant::conformance
+}  // namespace quorvant::test
 
 #endif  // QUORVANT_WINDOWS_RUNTIME_C_RUNTIME_H

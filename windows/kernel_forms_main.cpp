@@ -5,14 +5,14 @@
 // A form the processor lacks is skipped, and said so.
 #include <stdint.h>
 
+#include "conformance/report.h"
 #include "filters/function_table.h"
 #include "kernels/instruction_set.h"
 #include "kernels/row_kernels.h"
-#include "windows/conformance/report.h"
 #include "windows/runtime/c_runtime.h"
 #include "windows/runtime/program_main.h"
 
-namespace quorvant::conformance {
+namespace quorvant::test {
 namespace {
 
 const RowAmounts kAmounts[] = {{0, 0}, {5, 10}, {128, 1}, {255, 255}};
@@ -102,11 +102,11 @@ void everyPairCase(Report& report, InstructionSet scalar, InstructionSet form, c
 }
 
 }  // namespace
-}  // namespace quorvant::conformance
+}  // namespace quorvant::test
 
 int programMain(int, char**) {
   using namespace quorvant;
-  using namespace quorvant::conformance;
+  using namespace quorvant::test;
   Report report;
   const ProcessorFeatures features = detectProcessorFeatures();
   const InstructionSet scalar = InstructionSet::scalar;

@@ -1,43 +1,55 @@
 // Source clips of the conformance host. Frame n of a clip holds a luma
 // pattern that the cases can recompute byte by byte (over the whole pitch,
 // so that bytes past the row width are known too) and a chroma pattern of its
-// own. Two frame policies:
+// own. Three frame policies:
+//  - fresh: every request gets a new frame that only the caller holds;
 //  - shared: the clip keeps the last frame it handed out, so that frame is
 //    never writable, and asking again for the same n gives the same frame;
-//  - fresh: every request gets a new frame that only the caller holds.
-#ifndef QUORVANT_WINDOWS_CONFORMANCE_PATTERN_CLIP_H
-#define QUORVANT_WINDOWS_CONFORMANCE_PATTERN_CLIP_H
+//  - twice: the frame made for one request goes to the next request too,
+//    and the clip keeps it only in between, so that after both requests the
+//    caller's two handles are all that hold it.
+#ifndef QUORVANT_CONFORMANCE_AVISYNTH2_PATTERN_CLIP_H
+#define QUORVANT_CONFORMANCE_AVISYNTH2_PATTERN_CLIP_H
 
 #include <stdint.h>
 
+#include "conformance/avisynth2/test_environment.h"
 #include "host/avisynth.h"
-#include "windows/conformance/test_environment.h"
 
-namespace quorvant::conformance {
+namespace quorvant::test {
 
-enum class FrameSharing { shared, fresh };
+enum class FrameSharing { fresh, shared, twice };
 
 enum class LumaPattern {
-  hashed,  // well-mixed bytes
-  column,  // the column number (mod 256)
-  row,     // the row number (mod 256)
+  hashed,    // well-mixed bytes
+  column,    // the column number (mod 256)
+  row,       // the row number (mod 256)
+  constant,  // one value everywhere
 };
 
-// The ids of destroyed clips, in the order of their destruction.
-struct DestructionLog {
+// What the clips of a case did, by clip id: the frames they handed out, in
+// the order of the requests, and their destruction.
+struct ClipLog {
   static constexpr int kCapacity = 16;
-  int count = 0;
-  int ids[kCapacity];
-  void record(int id) {
-    if (count < kCapacity) ids[count] = id;
-    ++count;
+  int fetchCount = 0;
+  int fetched[kCapacity];
+  int destroyedCount = 0;
+  int destroyed[kCapacity];
+  void recordFetch(int id) {
+    if (fetchCount < kCapacity) fetched[fetchCount] = id;
+    ++fetchCount;
+  }
+  void recordDestruction(int id) {
+    if (destroyedCount < kCapacity) destroyed[destroyedCount] = id;
+    ++destroyedCount;
   }
 };
 
 class PatternClip : public IClip {
  public:
+  // `constantLuma` is the value of the constant pattern.
   PatternClip(TestEnvironment& host, const VideoInfo& vi, int pitch, int id, LumaPattern pattern,
-              FrameSharing sharing, DestructionLog* log);
+              FrameSharing sharing, ClipLog* log, uint8_t constantLuma = 0);
   ~PatternClip() override;
 
   PVideoFrame AVS_STDCALL GetFrame(int n, IScriptEnvironment* env) override;
@@ -53,26 +65,31 @@ class PatternClip : public IClip {
   uint8_t lumaByte(int n, int x, int y) const;
   // Byte i of frame n's chroma planes, U then V.
   uint8_t chromaByte(int n, int i) const { return uint8_t(n * 13 + id * 41 + i * 3); }
-  // The frame last handed out, to tell whether a filter wrote into it.
+  // The frames handed out, to tell whether a filter wrote into one of them.
   const VideoFrame* lastFrame() const { return last; }
+  bool handedOut(const VideoFrame* frame) const;
   int64 lastAudioStart() const { return audioStart; }
   int64 lastAudioCount() const { return audioCount; }
 
  private:
+  static constexpr int kRememberedFrames = 8;
   TestEnvironment& host;
   VideoInfo vi;
   int pitch;
   int id;
   LumaPattern pattern;
   FrameSharing sharing;
-  DestructionLog* log;
+  ClipLog* log;
+  uint8_t constantLuma;
   PVideoFrame kept;
   int keptNumber = -1;
   const VideoFrame* last = nullptr;
+  const VideoFrame* made[kRememberedFrames];
+  int madeCount = 0;
   int64 audioStart = -1;
   int64 audioCount = -1;
 };
 
-}  // namespace quorvant::conformance
+}  // namespace quorvant::test
 
-#endif  // QUORVANT_WINDOWS_CONFORMANCE_PATTERN_CLIP_H
+#endif  // QUORVANT_CONFORMANCE_AVISYNTH2_PATTERN_CLIP_H

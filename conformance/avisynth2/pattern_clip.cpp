@@ -1,20 +1,21 @@
-#include "windows/conformance/pattern_clip.h"
+#include "conformance/avisynth2/pattern_clip.h"
 
-namespace quorvant::conformance {
+namespace quorvant::test {
 
 PatternClip::PatternClip(TestEnvironment& environment, const VideoInfo& info, int lumaPitch,
                          int clipNumber, LumaPattern lumaPattern, FrameSharing policy,
-                         DestructionLog* destroyed)
+                         ClipLog* clipLog, uint8_t constant)
     : host(environment),
       vi(info),
       pitch(lumaPitch),
       id(clipNumber),
       pattern(lumaPattern),
       sharing(policy),
-      log(destroyed) {}
+      log(clipLog),
+      constantLuma(constant) {}
 
 PatternClip::~PatternClip() {
-  if (log) log->record(id);
+  if (log) log->recordDestruction(id);
 }
 
 uint8_t PatternClip::lumaByte(int n, int x, int y) const {
@@ -23,6 +24,8 @@ uint8_t PatternClip::lumaByte(int n, int x, int y) const {
       return uint8_t(x);
     case LumaPattern::row:
       return uint8_t(y);
+    case LumaPattern::constant:
+      return constantLuma;
     case LumaPattern::hashed:
       break;
   }
@@ -36,11 +39,22 @@ uint8_t PatternClip::lumaByte(int n, int x, int y) const {
   return uint8_t(v);
 }
 
+bool PatternClip::handedOut(const VideoFrame* frame) const {
+  for (int i = 0; i < madeCount && i < kRememberedFrames; ++i) {
+    if (made[i] == frame) return true;
+  }
+  return false;
+}
+
 PVideoFrame PatternClip::GetFrame(int n, IScriptEnvironment*) {
   host.hostCall();
-  if (sharing == FrameSharing::shared && kept && keptNumber == n) {
+  if (log) log->recordFetch(id);
+  if (kept && keptNumber == n && sharing != FrameSharing::fresh) {
     last = kept.operator->();
-    return kept;
+    if (sharing == FrameSharing::shared) return kept;
+    const PVideoFrame frame = kept;  // twice: handed out a second time, kept no longer
+    kept = PVideoFrame();
+    return frame;
   }
   PVideoFrame frame = host.makeFrame(layout());
   uint8_t* luma = frame->GetWritePtr(PLANAR_Y);
@@ -50,11 +64,13 @@ PVideoFrame PatternClip::GetFrame(int n, IScriptEnvironment*) {
   const PlaneGeometry g = planeGeometry(layout());
   uint8_t* chroma = frame->GetWritePtr(PLANAR_U);
   for (int i = 0; i < 2 * g.chromaSize; ++i) chroma[i] = chromaByte(n, i);
-  if (sharing == FrameSharing::shared) {
+  if (sharing != FrameSharing::fresh) {
     kept = frame;
     keptNumber = n;
   }
   last = frame.operator->();
+  if (madeCount < kRememberedFrames) made[madeCount] = last;
+  ++madeCount;
   return frame;
 }
 
@@ -64,4 +80,4 @@ void PatternClip::GetAudio(void* buf, int64 start, int64 count, IScriptEnvironme
   if (buf) *static_cast<uint8_t*>(buf) = uint8_t(id);
 }
 
-}  // namespace quorvant::conformance
+}  // namespace quorvant::test

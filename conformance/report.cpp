@@ -1,8 +1,8 @@
-#include "windows/conformance/report.h"
+#include "conformance/report.h"
 
 #include "windows/runtime/c_runtime.h"
 
-namespace quorvant::conformance {
+namespace quorvant::test {
 
 Text& Text::operator<<(const char* piece) {
   while (*piece && length < kCapacity - 1) text[length++] = *piece++;
@@ -68,4 +68,4 @@ void Report::printSummary() const {
   flushOutput();
 }
 
-}  // namespace quorvant::conformance
+}  // namespace quorvant::test

@@ -1,4 +1,4 @@
-#include "windows/conformance/plugin_loader.h"
+#include "conformance/avisynth2/plugin_loader.h"
 #include "windows/runtime/c_runtime.h"
 
 extern "C" {
@@ -7,7 +7,7 @@ __declspec(dllimport) void* __stdcall GetProcAddress(void* module, const char* p
 __declspec(dllimport) unsigned long __stdcall GetLastError();
 }
 
-namespace quorvant::conformance {
+namespace quorvant::test {
 
 PluginEntry loadPluginEntry(const char* path) {
   void* module = LoadLibraryA(path);
@@ -23,4 +23,4 @@ PluginEntry loadPluginEntry(const char* path) {
   return reinterpret_cast<PluginEntry>(entry);
 }
 
-}  // namespace quorvant::conformance
+}  // namespace quorvant::test

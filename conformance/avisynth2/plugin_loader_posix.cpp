@@ -1,9 +1,9 @@
 #include <dlfcn.h>
 
-#include "windows/conformance/plugin_loader.h"
+#include "conformance/avisynth2/plugin_loader.h"
 #include "windows/runtime/c_runtime.h"
 
-namespace quorvant::conformance {
+namespace quorvant::test {
 
 PluginEntry loadPluginEntry(const char* path) {
   void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
@@ -20,4 +20,4 @@ PluginEntry loadPluginEntry(const char* path) {
   return reinterpret_cast<PluginEntry>(entry);
 }
 
-}  // namespace quorvant::conformance
+}  // namespace quorvant::test

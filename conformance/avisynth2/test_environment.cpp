@@ -1,8 +1,8 @@
-#include "windows/conformance/test_environment.h"
+#include "conformance/avisynth2/test_environment.h"
 
 #include "windows/runtime/c_runtime.h"
 
-namespace quorvant::conformance {
+namespace quorvant::test {
 
 const char kInjectedFailure[] = "conformance host: injected failure";
 
@@ -230,4 +230,4 @@ PVideoFrame TestEnvironment::SubframePlanar(PVideoFrame, int, int, int, int, int
   return PVideoFrame();
 }
 
-}  // namespace quorvant::conformance
+}  // namespace quorvant::test

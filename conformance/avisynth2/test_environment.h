@@ -4,14 +4,14 @@
 // It keeps a function table, raises script errors as a C++ exception, hands
 // out frames with guard bytes around their buffers, counts every frame and
 // host call, and can make the k-th host call fail.
-#ifndef QUORVANT_WINDOWS_CONFORMANCE_TEST_ENVIRONMENT_H
-#define QUORVANT_WINDOWS_CONFORMANCE_TEST_ENVIRONMENT_H
+#ifndef QUORVANT_CONFORMANCE_AVISYNTH2_TEST_ENVIRONMENT_H
+#define QUORVANT_CONFORMANCE_AVISYNTH2_TEST_ENVIRONMENT_H
 
 #include <stdint.h>
 
 #include "host/avisynth.h"
 
-namespace quorvant::conformance {
+namespace quorvant::test {
 
 // What ThrowError raises: the message is the plugin's format string itself.
 struct ScriptError {
@@ -151,6 +151,6 @@ struct PlaneGeometry {
 };
 PlaneGeometry planeGeometry(const FrameLayout& layout);
 
-}  // namespace quorvant::conformance
+}  // namespace quorvant::test
 
-#endif  // QUORVANT_WINDOWS_CONFORMANCE_TEST_ENVIRONMENT_H
+#endif  // QUORVANT_CONFORMANCE_AVISYNTH2_TEST_ENVIRONMENT_H

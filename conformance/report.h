@@ -1,13 +1,13 @@
 // Counts conformance cases as they pass or fail and prints what failed. A
 // case is one named situation with any number of checks; it passes when all
 // of its checks hold. Needs nothing beyond the C runtime's printf.
-#ifndef QUORVANT_WINDOWS_CONFORMANCE_REPORT_H
-#define QUORVANT_WINDOWS_CONFORMANCE_REPORT_H
+#ifndef QUORVANT_CONFORMANCE_REPORT_H
+#define QUORVANT_CONFORMANCE_REPORT_H
 
 #include <stddef.h>
 #include <stdint.h>
 
-namespace quorvant::conformance {
+namespace quorvant::test {
 
 // A short text built piece by piece, without formatting functions.
 class Text {
@@ -49,6 +49,6 @@ class Report {
   int failedCases = 0;
 };
 
-}  // namespace quorvant::conformance
+}  // namespace quorvant::test
 
-#endif  // QUORVANT_WINDOWS_CONFORMANCE_REPORT_H
+#endif  // QUORVANT_CONFORMANCE_REPORT_H

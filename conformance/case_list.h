@@ -1,0 +1,105 @@
+// The cases of the suite, as data over the facts (facts.h) and apart from
+// any host interface: frame geometries, script integers, worked values,
+// expressions whose every output byte is known, and the situations of the
+// construction checks. Each host entry's driver runs them through its own
+// interface (avisynth2/entry_cases.cpp for the version-2 entry).
+// Freestanding, like the facts.
+#ifndef QUORVANT_CONFORMANCE_CASE_LIST_H
+#define QUORVANT_CONFORMANCE_CASE_LIST_H
+
+#include <stdint.h>
+
+#include "conformance/facts.h"
+
+namespace quorvant::test {
+
+// A luma plane: row width, rows, pitch.
+struct Geometry {
+  int width;
+  int height;
+  int pitch;
+};
+
+extern const Geometry kGeometries[];
+extern const int kGeometryCount;
+// The first few, with heights 1 to 4, where the last row differs most.
+extern const int kShortGeometryCount;
+
+// A geometry in which the first clip's luma is its column number and the
+// second's its row number, so that every pair of bytes meets.
+bool coversEveryPair(const Geometry& geometry);
+
+// The host's CPU flags under which the output cases run.
+struct HostFlags {
+  int flags;
+  const char* name;
+};
+constexpr int kAllCpuFlags = kCpuMmx | kCpuIntegerSse | kCpuSse | kCpuSse2;
+extern const HostFlags kHostFlags[2];
+
+// Script integers, as a script passes them: any int, the corners of
+// modulo 256 among them.
+struct Integers {
+  int values[kMaxIntegers];
+};
+// The cases for a function: one without integers for those that take none.
+int integerCasesFor(const FunctionFacts& function, const Integers** cases);
+
+// A call on clips whose every luma byte is the same, and the byte that
+// every output luma byte must then be.
+struct WorkedValue {
+  const char* outer;  // a one-clip function applied to the result, or null
+  const char* function;
+  uint8_t clips[kMaxClips];  // in argument order
+  Integers integers;
+  uint8_t output;
+};
+extern const WorkedValue kWorkedValues[];
+extern const int kWorkedValueCount;
+
+// Expressions: chains of calls over source clips, whose every output byte
+// follows from the source bytes at the same place.
+struct Argument {
+  enum Kind { source, result, integer };
+  Kind kind;
+  int value;  // source index, index of an earlier call, or the integer
+};
+constexpr int kMaxArguments = 5;
+struct Call {
+  const char* function;
+  int argumentCount;
+  Argument arguments[kMaxArguments];
+};
+constexpr int kMaxCalls = 4;
+struct Expression {
+  const char* text;
+  int sourceCount;
+  int callCount;
+  Call calls[kMaxCalls];  // the last call's clip is the expression's value
+  uint8_t (*expected)(const uint8_t* sources);
+};
+extern const Expression kExpressions[];
+extern const int kExpressionCount;
+
+// The construction checks: clips of these shapes under these CPU flags give
+// this message, or a filter.
+struct ClipShape {
+  int width;
+  int height;
+  int pixelType;
+};
+constexpr int kCreated = -1;
+struct CheckSituation {
+  const char* role;  // the extra clip that the situation changes, or null
+  const char* what;
+  ClipShape clips[kMaxClips];  // in argument order
+  int cpuFlags;
+  int message;  // a MessageKind, or kCreated
+};
+constexpr int kMaxCheckSituations = 24;
+// Fills `situations` (room for kMaxCheckSituations); answers how many.
+int checkSituationsFor(const FunctionFacts& function, CheckSituation* situations);
+
+}  // namespace quorvant::test
+
+#endif  // QUORVANT_CONFORMANCE_CASE_LIST_H
