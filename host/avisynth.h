@@ -53,9 +53,7 @@ inline long avs_atomic_increment(long* value) {
 inline long avs_atomic_decrement(long* value) {
   return __atomic_sub_fetch(value, 1, __ATOMIC_SEQ_CST);
 }
-inline long avs_atomic_load(const long* value) {
-  return __atomic_load_n(value, __ATOMIC_SEQ_CST);
-}
+inline long avs_atomic_load(const long* value) { return __atomic_load_n(value, __ATOMIC_SEQ_CST); }
 
 struct VideoInfo {
   int width, height;
@@ -92,12 +90,17 @@ struct VideoInfo {
   bool IsPlanar() const { return (pixel_type & CS_PLANAR) != 0; }
   int BitsPerPixel() const {
     switch (pixel_type) {
-      case CS_BGR24: return 24;
-      case CS_BGR32: return 32;
-      case CS_YUY2: return 16;
+      case CS_BGR24:
+        return 24;
+      case CS_BGR32:
+        return 32;
+      case CS_YUY2:
+        return 16;
       case CS_YV12:
-      case CS_I420: return 12;
-      default: return 0;
+      case CS_I420:
+        return 12;
+      default:
+        return 0;
     }
   }
   // Bytes of one row of the first plane; whole bytes per pixel only.
@@ -142,7 +145,8 @@ class VideoFrame {
   int GetRowSize(int plane = 0) const {
     switch (plane) {
       case PLANAR_U:
-      case PLANAR_V: return pitchUV ? row_size >> 1 : 0;
+      case PLANAR_V:
+        return pitchUV ? row_size >> 1 : 0;
       case PLANAR_U_ALIGNED:
       case PLANAR_V_ALIGNED: {
         if (!pitchUV) return 0;
@@ -153,15 +157,14 @@ class VideoFrame {
         const int aligned = (row_size + FRAME_ALIGN - 1) & ~(FRAME_ALIGN - 1);
         return aligned <= pitch ? aligned : row_size;
       }
-      default: return row_size;
+      default:
+        return row_size;
     }
   }
   int GetHeight(int plane = 0) const {
     return (plane == PLANAR_U || plane == PLANAR_V) ? (pitchUV ? height >> 1 : 0) : height;
   }
-  const BYTE* GetReadPtr(int plane = 0) const {
-    return vfb->data + GetOffset(plane);
-  }
+  const BYTE* GetReadPtr(int plane = 0) const { return vfb->data + GetOffset(plane); }
   bool IsWritable() const {
     return avs_atomic_load(&refcount) == 1 && avs_atomic_load(&vfb->refcount) == 1;
   }
@@ -176,9 +179,12 @@ class VideoFrame {
  private:
   int GetOffset(int plane) const {
     switch (plane) {
-      case PLANAR_U: return offsetU;
-      case PLANAR_V: return offsetV;
-      default: return offset;
+      case PLANAR_U:
+        return offsetU;
+      case PLANAR_V:
+        return offsetV;
+      default:
+        return offset;
     }
   }
 };
@@ -186,11 +192,23 @@ class VideoFrame {
 class PVideoFrame {
  public:
   PVideoFrame() : p(0) {}
-  PVideoFrame(const PVideoFrame& other) : p(other.p) { if (p) p->AddRef(); }
-  PVideoFrame(VideoFrame* frame) : p(frame) { if (p) p->AddRef(); }
-  ~PVideoFrame() { if (p) p->Release(); }
-  PVideoFrame& operator=(VideoFrame* frame) { Set(frame); return *this; }
-  PVideoFrame& operator=(const PVideoFrame& other) { Set(other.p); return *this; }
+  PVideoFrame(const PVideoFrame& other) : p(other.p) {
+    if (p) p->AddRef();
+  }
+  PVideoFrame(VideoFrame* frame) : p(frame) {
+    if (p) p->AddRef();
+  }
+  ~PVideoFrame() {
+    if (p) p->Release();
+  }
+  PVideoFrame& operator=(VideoFrame* frame) {
+    Set(frame);
+    return *this;
+  }
+  PVideoFrame& operator=(const PVideoFrame& other) {
+    Set(other.p);
+    return *this;
+  }
 
   VideoFrame* operator->() const { return p; }
   operator void*() const { return p; }
@@ -210,7 +228,9 @@ class IClip {
   friend class AVSValue;
   long refcnt;
   void AddRef() { avs_atomic_increment(&refcnt); }
-  void Release() { if (avs_atomic_decrement(&refcnt) == 0) delete this; }
+  void Release() {
+    if (avs_atomic_decrement(&refcnt) == 0) delete this;
+  }
 
  public:
   IClip() : refcnt(0) {}
@@ -230,11 +250,23 @@ class IClip {
 class PClip {
  public:
   PClip() : p(0) {}
-  PClip(const PClip& other) : p(other.p) { if (p) p->AddRef(); }
-  PClip(IClip* clip) : p(clip) { if (p) p->AddRef(); }
-  ~PClip() { if (p) p->Release(); }
-  PClip& operator=(IClip* clip) { Set(clip); return *this; }
-  PClip& operator=(const PClip& other) { Set(other.p); return *this; }
+  PClip(const PClip& other) : p(other.p) {
+    if (p) p->AddRef();
+  }
+  PClip(IClip* clip) : p(clip) {
+    if (p) p->AddRef();
+  }
+  ~PClip() {
+    if (p) p->Release();
+  }
+  PClip& operator=(IClip* clip) {
+    Set(clip);
+    return *this;
+  }
+  PClip& operator=(const PClip& other) {
+    Set(other.p);
+    return *this;
+  }
 
   IClip* operator->() const { return p; }
   operator void*() const { return p; }
@@ -242,7 +274,10 @@ class PClip {
 
  private:
   friend class AVSValue;
-  IClip* GetPointerWithAddRef() const { if (p) p->AddRef(); return p; }
+  IClip* GetPointerWithAddRef() const {
+    if (p) p->AddRef();
+    return p;
+  }
   void Set(IClip* clip) {
     if (clip) clip->AddRef();
     if (p) p->Release();
@@ -254,18 +289,47 @@ class PClip {
 class AVSValue {
  public:
   AVSValue() : type('v'), array_size(0) { clip = 0; }
-  AVSValue(IClip* c) : type('c'), array_size(0) { clip = c; if (c) c->AddRef(); }
+  AVSValue(IClip* c) : type('c'), array_size(0) {
+    clip = c;
+    if (c) c->AddRef();
+  }
   AVSValue(const PClip& c) : type('c'), array_size(0) { clip = c.GetPointerWithAddRef(); }
-  AVSValue(bool b) : type('b'), array_size(0) { clip = 0; boolean = b; }
-  AVSValue(int i) : type('i'), array_size(0) { clip = 0; integer = i; }
-  AVSValue(float f) : type('f'), array_size(0) { clip = 0; floating_pt = f; }
-  AVSValue(double f) : type('f'), array_size(0) { clip = 0; floating_pt = float(f); }
-  AVSValue(const char* s) : type('s'), array_size(0) { clip = 0; string = s; }
+  AVSValue(bool b) : type('b'), array_size(0) {
+    clip = 0;
+    boolean = b;
+  }
+  AVSValue(int i) : type('i'), array_size(0) {
+    clip = 0;
+    integer = i;
+  }
+  AVSValue(float f) : type('f'), array_size(0) {
+    clip = 0;
+    floating_pt = f;
+  }
+  AVSValue(double f) : type('f'), array_size(0) {
+    clip = 0;
+    floating_pt = float(f);
+  }
+  AVSValue(const char* s) : type('s'), array_size(0) {
+    clip = 0;
+    string = s;
+  }
   // An array value points at elements that it does not own.
-  AVSValue(const AVSValue* a, int size) : type('a'), array_size(short(size)) { clip = 0; array = a; }
-  AVSValue(const AVSValue& other) : type('v'), array_size(0) { clip = 0; Assign(other); }
-  ~AVSValue() { if (IsClip() && clip) clip->Release(); }
-  AVSValue& operator=(const AVSValue& other) { Assign(other); return *this; }
+  AVSValue(const AVSValue* a, int size) : type('a'), array_size(short(size)) {
+    clip = 0;
+    array = a;
+  }
+  AVSValue(const AVSValue& other) : type('v'), array_size(0) {
+    clip = 0;
+    Assign(other);
+  }
+  ~AVSValue() {
+    if (IsClip() && clip) clip->Release();
+  }
+  AVSValue& operator=(const AVSValue& other) {
+    Assign(other);
+    return *this;
+  }
 
   bool Defined() const { return type != 'v'; }
   bool IsClip() const { return type == 'c'; }
@@ -319,8 +383,7 @@ class GenericVideoFilter : public IClip {
   PVideoFrame AVS_STDCALL GetFrame(int n, IScriptEnvironment* env) override {
     return child->GetFrame(n, env);
   }
-  void AVS_STDCALL GetAudio(void* buf, int64 start, int64 count,
-                            IScriptEnvironment* env) override {
+  void AVS_STDCALL GetAudio(void* buf, int64 start, int64 count, IScriptEnvironment* env) override {
     child->GetAudio(buf, start, count, env);
   }
   const VideoInfo& AVS_STDCALL GetVideoInfo() override { return vi; }
@@ -372,9 +435,8 @@ class IScriptEnvironment {
   virtual void* AVS_STDCALL ManageCache(int key, void* data) = 0;
   virtual bool AVS_STDCALL PlanarChromaAlignment(PlanarChromaAlignmentMode key) = 0;
   virtual PVideoFrame AVS_STDCALL SubframePlanar(PVideoFrame src, int rel_offset, int new_pitch,
-                                                 int new_row_size, int new_height,
-                                                 int rel_offsetU, int rel_offsetV,
-                                                 int new_pitchUV) = 0;
+                                                 int new_row_size, int new_height, int rel_offsetU,
+                                                 int rel_offsetV, int new_pitchUV) = 0;
 };
 
 #endif  // QUORVANT_HOST_AVISYNTH_H

@@ -9,8 +9,7 @@ void sign_scalar(uint8_t* dst, const uint8_t* src, int width) {
 }
 
 // out = clamp(first - second, -128, 127) as a two's-complement byte.
-void subtractAndSign_scalar(uint8_t* dst, const uint8_t* first, const uint8_t* second,
-                            int width) {
+void subtractAndSign_scalar(uint8_t* dst, const uint8_t* first, const uint8_t* second, int width) {
   for (int x = 0; x < width; ++x) {
     int d = int(first[x]) - int(second[x]);
     d = d < -128 ? -128 : (d > 127 ? 127 : d);

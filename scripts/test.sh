@@ -2,7 +2,8 @@
 # The test command (CI runs it through .ci/run): builds everything and runs
 # every test, stage by stage, printing each stage's wall time:
 #   the release build and its tests (the Windows DLL under Wine: 32-bit
-#   programs natively, under emulation or skipped, as this machine allows);
+#   programs natively, under emulation or skipped, as this machine allows;
+#   the layout of every C++ file against .clang-format);
 #   the same tests under AddressSanitizer + UndefinedBehaviorSanitizer;
 #   bounded fuzzing under ASan + UBSan; the concurrency tests under
 #   ThreadSanitizer; every documented combination of build options.
@@ -30,6 +31,7 @@ stage() {
 install_packages() {
   ensure_build_tools
   ensure_packages libgtest-dev libbenchmark-dev
+  ensure_packages clang-format # the layout check (format.clang_format)
   # Quorvant.dll: clang, lld-link, llvm-dlltool and llvm-readobj; Wine for
   # both loaders (32-bit Wine comes from the i386 architecture).
   ensure_packages clang lld llvm

@@ -8,9 +8,13 @@
 namespace quorvant {
 namespace {
 
-inline __m128i load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline __m128i load16(const uint8_t* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
 inline void store16(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
-inline __m128i load8(const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
+inline __m128i load8(const uint8_t* p) {
+  return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+}
 inline void store8(uint8_t* p, __m128i v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v); }
 
 // Applies op to [0, width) in vector steps and hands the last width % 8
@@ -41,12 +45,12 @@ inline void vectorRow(uint8_t* dst, int width, const Op& op, const Rest& rest,
 
 void sign_sse2(uint8_t* dst, const uint8_t* src, int width) {
   const __m128i bias = _mm_set1_epi8(char(0x80));
-  vectorRow(dst, width, [bias](__m128i s) { return _mm_xor_si128(s, bias); },
-            [&](int x) { sign_scalar(dst + x, src + x, width - x); }, src);
+  vectorRow(
+      dst, width, [bias](__m128i s) { return _mm_xor_si128(s, bias); },
+      [&](int x) { sign_scalar(dst + x, src + x, width - x); }, src);
 }
 
-void subtractAndSign_sse2(uint8_t* dst, const uint8_t* first, const uint8_t* second,
-                          int width) {
+void subtractAndSign_sse2(uint8_t* dst, const uint8_t* first, const uint8_t* second, int width) {
   const __m128i bias = _mm_set1_epi8(char(0x80));
   vectorRow(
       dst, width,
@@ -77,8 +81,7 @@ void clamp_sse2(uint8_t* dst, const uint8_t* src, const uint8_t* upper, const ui
         return _mm_max_epu8(_mm_min_epu8(s, _mm_adds_epu8(u, up)), _mm_subs_epu8(l, down));
       },
       [&](int x) {
-        clamp_scalar(dst + x, src + x, upper + x, lower + x, width - x, upperMargin,
-                     lowerMargin);
+        clamp_scalar(dst + x, src + x, upper + x, lower + x, width - x, upperMargin, lowerMargin);
       },
       src, upper, lower);
 }
