@@ -133,6 +133,11 @@ LumaPattern patternFor(const Geometry& g, int clipIndex) {
   return clipIndex == 1 ? LumaPattern::row : LumaPattern::hashed;
 }
 
+// A script error where none was expected fails the case, saying which.
+void unexpectedError(Report& report, const ScriptError& error) {
+  report.check(false, Text() << "script error \"" << error.message << "\"");
+}
+
 // Checks that a host that is done with everything holds nothing any more.
 void checkHostIsClean(Report& report, const TestEnvironment& env, const ClipLog& log,
                       int clipsMade) {
@@ -273,7 +278,7 @@ QUORVANT_CASE void outputCase(PluginEntry entry, Report& report, const OutputCas
         }
       }
     } catch (const ScriptError& error) {
-      report.check(false, Text() << "script error \"" << error.message << "\"");
+      unexpectedError(report, error);
     }
   }
   checkHostIsClean(report, env, log, clipsMade);
@@ -346,7 +351,7 @@ QUORVANT_CASE void fetchOrderCase(PluginEntry entry, Report& report, const Funct
                                                 << f.clipRoles[expected] << " clip's");
       }
     } catch (const ScriptError& error) {
-      report.check(false, Text() << "script error \"" << error.message << "\"");
+      unexpectedError(report, error);
     }
   }
   checkHostIsClean(report, env, log, f.clipCount);
@@ -405,7 +410,7 @@ QUORVANT_CASE void workedValueCase(PluginEntry entry, Report& report, const Work
       checkLumaRows(report, out, g,
                     [&](int, uint8_t* row) { memset(row, v.output, size_t(g.width)); });
     } catch (const ScriptError& error) {
-      report.check(false, Text() << "script error \"" << error.message << "\"");
+      unexpectedError(report, error);
     }
   }
   checkHostIsClean(report, env, log, f->clipCount);
@@ -458,7 +463,7 @@ QUORVANT_CASE void expressionCase(PluginEntry entry, Report& report, const Expre
         }
       });
     } catch (const ScriptError& error) {
-      report.check(false, Text() << "script error \"" << error.message << "\"");
+      unexpectedError(report, error);
     }
   }
   checkHostIsClean(report, env, log, e.sourceCount);
@@ -592,7 +597,7 @@ QUORVANT_CASE void hostFailureCase(PluginEntry entry, Report& report, const Func
       });
       env.failHostCall(0);
     } catch (const ScriptError& error) {
-      report.check(false, Text() << "script error \"" << error.message << "\"");
+      unexpectedError(report, error);
     }
   }
   checkHostIsClean(report, env, log, f.clipCount);
@@ -620,7 +625,7 @@ QUORVANT_CASE void destructionCase(PluginEntry entry, Report& report, const Func
       try {
         filter = callFunction(env, f, clips, Integers{{7, 8}});
       } catch (const ScriptError& error) {
-        report.check(false, Text() << "script error \"" << error.message << "\"");
+        unexpectedError(report, error);
       }
     }
     if (report.check(!!filter, "no filter was created")) {
@@ -697,7 +702,7 @@ QUORVANT_CASE void passThroughCase(PluginEntry entry, Report& report, const Func
       filter->SetCacheHints(1, 10);
       report.check(env.hostCalls() == 0, "a pass-through slot fetched a frame");
     } catch (const ScriptError& error) {
-      report.check(false, Text() << "script error \"" << error.message << "\"");
+      unexpectedError(report, error);
     }
   }
   checkHostIsClean(report, env, log, f.clipCount);
