@@ -26,19 +26,33 @@ set(QUORVANT_KERNEL_SOURCES_I686
   ${QUORVANT_SOURCE_ROOT}/kernels/x86/sse2.cpp)
 set(QUORVANT_KERNEL_SOURCE_MMX ${QUORVANT_SOURCE_ROOT}/kernels/x86/mmx.cpp)
 
-# Gives each kernel file its compile flags, in the calling directory (where
-# the targets that compile them are made). The scalar forms are the
-# reference and stay plain byte loops: no auto-vectorisation, so benchmarks
-# compare against them honestly, and loops aligned to 32 bytes, so that their
-# speed does not hang on where the link happens to place them (a one-byte
-# loop across a 64-byte line ran at half speed). Each instruction-set file is
-# compiled for its own set only.
+# Gives the files of the per-row path (kernels, kernel table, walk) their
+# compile flags, in the calling directory (where the targets that compile
+# them are made):
+#  - no jump in them crosses or ends at a 32-byte boundary: processors run
+#    hot loops from a cache of decoded instructions kept by 32-byte blocks,
+#    which such a jump can make them leave (every such jump on Intel since
+#    Skylake, with the JCC erratum update). On the AMD EPYC of the README's
+#    figures, one link layout made Sign written in place at 1920x1080 13%
+#    slower, and a shift of the code by 64 bytes alone brought it back;
+#  - the scalar forms are the reference and stay plain byte loops: no
+#    auto-vectorisation, so benchmarks compare against them honestly, and
+#    loops aligned to 32 bytes (a one-byte loop across a 64-byte line ran at
+#    half speed);
+#  - each instruction-set file is compiled for its own set only.
 function(quorvant_kernel_flags)
-  set_source_files_properties(${QUORVANT_SOURCE_ROOT}/kernels/scalar.cpp PROPERTIES COMPILE_OPTIONS
-    "$<IF:$<CXX_COMPILER_ID:Clang>,-fno-vectorize;-fno-slp-vectorize,-fno-tree-vectorize>;-falign-loops=32")
-  set_source_files_properties(${QUORVANT_SOURCE_ROOT}/kernels/x86/mmx.cpp PROPERTIES COMPILE_OPTIONS -mmmx)
-  set_source_files_properties(${QUORVANT_SOURCE_ROOT}/kernels/x86/sse2.cpp PROPERTIES COMPILE_OPTIONS -msse2)
-  set_source_files_properties(${QUORVANT_SOURCE_ROOT}/kernels/x86/avx2.cpp PROPERTIES COMPILE_OPTIONS -mavx2)
+  set(branches)
+  if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86|X86|AMD64|amd64|i.86")
+    set(branches "$<IF:$<CXX_COMPILER_ID:Clang>,-mbranches-within-32B-boundaries,-Wa$<COMMA>-mbranches-within-32B-boundaries>")
+  endif()
+  set(root ${QUORVANT_SOURCE_ROOT})
+  set_source_files_properties(${root}/kernels/scalar.cpp PROPERTIES COMPILE_OPTIONS
+    "$<IF:$<CXX_COMPILER_ID:Clang>,-fno-vectorize;-fno-slp-vectorize,-fno-tree-vectorize>;-falign-loops=32;${branches}")
+  set_source_files_properties(${root}/kernels/x86/mmx.cpp PROPERTIES COMPILE_OPTIONS "-mmmx;${branches}")
+  set_source_files_properties(${root}/kernels/x86/sse2.cpp PROPERTIES COMPILE_OPTIONS "-msse2;${branches}")
+  set_source_files_properties(${root}/kernels/x86/avx2.cpp PROPERTIES COMPILE_OPTIONS "-mavx2;${branches}")
+  set_source_files_properties(${root}/kernels/row_kernel_table.cpp ${root}/filters/plane_walk.cpp
+    PROPERTIES COMPILE_OPTIONS "${branches}")
 endfunction()
 
 # The black-box conformance suite: its facts and case list, and the host that
