@@ -33,15 +33,28 @@ void walkPlanes(RowKernel row, const MutablePlaneView& output, const PlaneView* 
     g = fitGeometry(g, inputs[i].pitch, inputs[i].rowWidth, inputs[i].height);
   }
   g = fitGeometry(g, output.pitch, output.rowWidth, output.height);
+  if (g.height <= 0) return;
   const int lastRowWidth = policy == OutputFrame::inPlace ? g.rowWidth : g.alignedWidth;
   // An operation with fewer inputs gets the first one in their place; its
-  // kernel does not read them.
+  // kernel does not read them. The row starts are kept here and each moves
+  // by its own pitch: read through the views, they would be read again
+  // after every call.
   const PlaneView& second = inputs[inputCount > 1 ? 1 : 0];
   const PlaneView& third = inputs[inputCount > 2 ? 2 : 0];
-  for (int y = 0; y < g.height; ++y) {
-    const int width = y + 1 < g.height ? g.alignedWidth : lastRowWidth;
-    row(output.row(y), first.row(y), second.row(y), third.row(y), width, amounts);
+  uint8_t* out = output.data;
+  const uint8_t* a = first.data;
+  const uint8_t* b = second.data;
+  const uint8_t* c = third.data;
+  const ptrdiff_t outPitch = output.pitch, aPitch = first.pitch, bPitch = second.pitch,
+                  cPitch = third.pitch;
+  for (int y = 0; y < g.height - 1; ++y) {
+    row(out, a, b, c, g.alignedWidth, amounts);
+    out += outPitch;
+    a += aPitch;
+    b += bPitch;
+    c += cPitch;
   }
+  row(out, a, b, c, lastRowWidth, amounts);
 }
 
 }  // namespace quorvant
