@@ -33,9 +33,10 @@ target_include_directories(quorvant_walk PUBLIC ${PROJECT_SOURCE_DIR})
 set_target_properties(quorvant_walk PROPERTIES
   CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 
-# The plugin a host loads. Only AvisynthPluginInit2 is exported.
-add_library(quorvant SHARED ${QUORVANT_ENTRY_SOURCES})
-target_link_libraries(quorvant PRIVATE quorvant_walk quorvant_kernels)
+# The plugin a host loads. Only the entries are exported: AvisynthPluginInit2
+# and avisynth_c_plugin_init.
+add_library(quorvant SHARED ${QUORVANT_ENTRY_SOURCES} ${QUORVANT_C_ENTRY_SOURCES})
+target_link_libraries(quorvant PRIVATE quorvant_walk quorvant_kernels ${CMAKE_DL_LIBS})
 set_target_properties(quorvant PROPERTIES
   CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
   LINK_DEPENDS ${PROJECT_SOURCE_DIR}/plugin/exports.map)

@@ -12,6 +12,13 @@ set(QUORVANT_ENTRY_SOURCES
   ${QUORVANT_SOURCE_ROOT}/filters/construction_checks.cpp
   ${QUORVANT_SOURCE_ROOT}/filters/luma_filter.cpp)
 
+# The AviSynth+ C interface's entry and its filter (Linux library only: it
+# finds the host's functions with the dynamic linker).
+set(QUORVANT_C_ENTRY_SOURCES
+  ${QUORVANT_SOURCE_ROOT}/plugin/c_entry.cpp
+  ${QUORVANT_SOURCE_ROOT}/plugin/c_host_lookup.cpp
+  ${QUORVANT_SOURCE_ROOT}/filters/c_luma_filter.cpp)
+
 # Row kernels: the scalar forms, the kernel table and the processor check,
 # then one file per instruction set, by processor family.
 set(QUORVANT_KERNEL_SOURCES

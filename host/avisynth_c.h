@@ -1,0 +1,171 @@
+// The C plugin interface of AviSynth+ on Linux x86-64, as far as this library
+// uses it: the value, clip description and filter record layouts, the
+// constants, and the host's functions as one table of pointers. Written for
+// this library from the interface's binary facts. The host's functions are
+// found at run time (plugin/c_host_lookup.h), so nothing here declares them
+// as symbols: the plugin never links against a host library.
+#ifndef QUORVANT_HOST_AVISYNTH_C_H
+#define QUORVANT_HOST_AVISYNTH_C_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+extern "C" {
+
+// Host objects, never looked into.
+struct AVS_ScriptEnvironment;
+struct AVS_Clip;
+struct AVS_VideoFrame;
+
+// Passed and returned by value in two general registers: it must stay a
+// plain aggregate whose union holds pointer and integer members.
+struct AVS_Value {
+  short type;  // a character code, see below
+  short array_size;
+  union {
+    void* clip;
+    char boolean;
+    int integer;
+    float floating_pt;
+    const char* string;
+    const AVS_Value* array;
+    int64_t longlong;
+    double double_pt;
+  } d;
+};
+
+struct AVS_VideoInfo {
+  int width;  // 0: no video
+  int height;
+  unsigned fps_numerator;
+  unsigned fps_denominator;
+  int num_frames;
+  int pixel_type;
+  int audio_samples_per_second;
+  int sample_type;
+  int64_t num_audio_samples;
+  int nchannels;
+  int image_type;
+};
+
+struct AVS_FilterInfo;
+
+typedef AVS_VideoFrame* (*AVS_GetFrameFunc)(AVS_FilterInfo* fi, int n);
+typedef int (*AVS_GetParityFunc)(AVS_FilterInfo* fi, int n);
+typedef int (*AVS_GetAudioFunc)(AVS_FilterInfo* fi, void* buf, int64_t start, int64_t count);
+typedef int (*AVS_SetCacheHintsFunc)(AVS_FilterInfo* fi, int hints, int range);
+typedef void (*AVS_FreeFilterFunc)(AVS_FilterInfo* fi);
+
+// A C filter's record, owned by the host. The host reads `error` after each
+// callback; a NULL callback forwards to the stored child.
+struct AVS_FilterInfo {
+  AVS_Clip* child;  // the stored input clip, NULL when not stored
+  AVS_VideoInfo vi;
+  AVS_ScriptEnvironment* env;  // lasts as long as the filter
+  AVS_GetFrameFunc get_frame;
+  AVS_GetParityFunc get_parity;
+  AVS_GetAudioFunc get_audio;
+  AVS_SetCacheHintsFunc set_cache_hints;
+  AVS_FreeFilterFunc free_filter;
+  const char* error;  // must outlive the callback that sets it
+  void* user_data;
+};
+
+// A script function's creator. `args` is borrowed; the result is taken over.
+typedef AVS_Value (*AVS_ApplyFunc)(AVS_ScriptEnvironment* env, AVS_Value args, void* user_data);
+
+// The plugin's entry, looked up by the host under this name.
+typedef const char* (*AVS_PluginInitFunc)(AVS_ScriptEnvironment* env);
+
+}  // extern "C"
+
+static_assert(sizeof(AVS_Value) == 16 && alignof(AVS_Value) == 8, "AVS_Value layout");
+static_assert(sizeof(AVS_VideoInfo) == 48, "AVS_VideoInfo layout");
+static_assert(offsetof(AVS_FilterInfo, vi) == 8 && offsetof(AVS_FilterInfo, env) == 56 &&
+                  offsetof(AVS_FilterInfo, get_frame) == 64 &&
+                  offsetof(AVS_FilterInfo, free_filter) == 96 &&
+                  offsetof(AVS_FilterInfo, error) == 104 &&
+                  offsetof(AVS_FilterInfo, user_data) == 112 && sizeof(AVS_FilterInfo) == 120,
+              "AVS_FilterInfo layout");
+
+// Value type codes.
+enum : short {
+  AVS_TYPE_VOID = 'v',
+  AVS_TYPE_CLIP = 'c',
+  AVS_TYPE_BOOL = 'b',
+  AVS_TYPE_INT = 'i',
+  AVS_TYPE_FLOAT = 'f',
+  AVS_TYPE_STRING = 's',
+  AVS_TYPE_ARRAY = 'a',
+  AVS_TYPE_ERROR = 'e',
+};
+
+enum : unsigned {
+  AVS_CS_YV12 = 0xA0000008u,
+  AVS_CS_I420 = 0xA0000010u,
+};
+
+enum {
+  AVS_CPU_MMX = 0x04,
+  AVS_CPU_INTEGER_SSE = 0x08,
+  AVS_CPU_SSE = 0x10,
+  AVS_CPU_SSE2 = 0x20,
+};
+
+enum {
+  AVS_PLANAR_Y = 1,
+  AVS_PLANAR_U = 2,
+  AVS_PLANAR_V = 4,
+};
+
+// The host raises a requested alignment to its own (64).
+enum { AVS_FRAME_ALIGN = 64 };
+
+// Cache hints the host sends through set_cache_hints.
+enum {
+  AVS_CACHE_GET_MTMODE = 509,       // answer one of the modes below
+  AVS_CACHE_GET_MT_THREADS = 514,   // the thread count, for information
+  AVS_CACHE_CONTRACT_CHECK = 1000,  // must answer 0
+};
+
+// MT modes.
+enum {
+  AVS_MT_NICE_FILTER = 1,
+  AVS_MT_MULTI_INSTANCE = 2,
+  AVS_MT_SERIALIZED = 3,
+};
+
+// The host's functions that the plugin and our test host use: name (without
+// the `avs_` prefix), return type, parameters.
+#define QUORVANT_AVS_C_FUNCTIONS(X)                                                          \
+  X(add_function, int,                                                                       \
+    (AVS_ScriptEnvironment * env, const char* name, const char* params, AVS_ApplyFunc apply, \
+     void* user_data))                                                                       \
+  X(new_c_filter, AVS_Clip*,                                                                 \
+    (AVS_ScriptEnvironment * env, AVS_FilterInfo * *fi, AVS_Value child, int store_child))   \
+  X(take_clip, AVS_Clip*, (AVS_Value v, AVS_ScriptEnvironment * env))                        \
+  X(set_to_clip, void, (AVS_Value * v, AVS_Clip * clip))                                     \
+  X(release_clip, void, (AVS_Clip * clip))                                                   \
+  X(get_video_info, const AVS_VideoInfo*, (AVS_Clip * clip))                                 \
+  X(get_frame, AVS_VideoFrame*, (AVS_Clip * clip, int n))                                    \
+  X(clip_get_error, const char*, (AVS_Clip * clip))                                          \
+  X(release_video_frame, void, (AVS_VideoFrame * frame))                                     \
+  X(new_video_frame_a, AVS_VideoFrame*,                                                      \
+    (AVS_ScriptEnvironment * env, const AVS_VideoInfo* vi, int align))                       \
+  X(is_writable, int, (const AVS_VideoFrame* frame))                                         \
+  X(get_pitch_p, int, (const AVS_VideoFrame* frame, int plane))                              \
+  X(get_row_size_p, int, (const AVS_VideoFrame* frame, int plane))                           \
+  X(get_height_p, int, (const AVS_VideoFrame* frame, int plane))                             \
+  X(get_read_ptr_p, const uint8_t*, (const AVS_VideoFrame* frame, int plane))                \
+  X(get_write_ptr_p, uint8_t*, (const AVS_VideoFrame* frame, int plane))                     \
+  X(get_cpu_flags, int, (AVS_ScriptEnvironment * env))
+
+// One pointer per host function, found once when the host calls the entry
+// and read-only after.
+struct AvsCFunctions {
+#define QUORVANT_AVS_C_POINTER(name, result, params) result(*name) params;
+  QUORVANT_AVS_C_FUNCTIONS(QUORVANT_AVS_C_POINTER)
+#undef QUORVANT_AVS_C_POINTER
+};
+
+#endif  // QUORVANT_HOST_AVISYNTH_C_H
