@@ -1,0 +1,98 @@
+// Frame requests from several threads at once, as the host makes them under
+// Prefetch for a multi-instance filter: the creator runs once per thread with
+// the same arguments, and each thread asks its own instance (or its own
+// chain of instances) for frames while every thread shares the sources. The
+// bytes equal those of serial requests, with sources that hand out frames
+// of their own and with sources whose frames all threads share.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "tests/c_host/c_function_cases.h"
+
+namespace quorvant::test::c_host {
+namespace {
+
+constexpr int kWidth = 720;
+constexpr int kHeight = 48;
+constexpr int kFrames = 6;
+constexpr int kThreads = 4;
+constexpr int kRounds = 3;
+
+using Build = std::function<ClipValue(Host&, const std::vector<ClipValue>&)>;
+
+struct Graph {
+  std::string name;
+  int sources;
+  Build build;
+};
+
+ClipValue call(Host& host, const char* function, const std::vector<Argument>& args) {
+  CallResult result = host.call(function, args);
+  if (!result.clip) throw std::runtime_error(function + (": " + result.error));
+  return std::move(result.clip);
+}
+
+std::vector<Graph> graphs() {
+  std::vector<Graph> list;
+  for (const FunctionCase& function : functionCases()) {
+    list.push_back({function.name, function.clipCount,
+                    [&function](Host& host, const std::vector<ClipValue>& clips) {
+                      return call(host, function.name, function.arguments(clips));
+                    }});
+  }
+  list.push_back(
+      {"Unsign(SubtractAndSign(a, b))", 2, [](Host& host, const std::vector<ClipValue>& c) {
+         return call(host, "Unsign", {call(host, "SubtractAndSign", {c[0], c[1]})});
+       }});
+  list.push_back({"Clamp(Sign(a), SimpleAverage(a, b), ShiftedMinimum(b, 3, a), 2, 4)", 2,
+                  [](Host& host, const std::vector<ClipValue>& c) {
+                    return call(
+                        host, "Clamp",
+                        {call(host, "Sign", {c[0]}), call(host, "SimpleAverage", {c[0], c[1]}),
+                         call(host, "ShiftedMinimum", {c[1], 3, c[0]}), 2, 4});
+                  }});
+  return list;
+}
+
+TEST_F(CEntryTest, InstancesInSeveralThreadsGiveTheSerialBytes) {
+  for (const Graph& graph : graphs()) {
+    for (FramePolicy policy : {FramePolicy::writable, FramePolicy::shared}) {
+      SCOPED_TRACE(::testing::Message()
+                   << graph.name << (policy == FramePolicy::writable ? " writable" : " shared"));
+      const std::vector<ClipValue> sources =
+          sourceClips(host, videoInfo(kWidth, kHeight, kFrames), graph.sources, policy);
+      std::vector<ClipValue> instances;
+      for (int t = 0; t < kThreads; ++t) instances.push_back(graph.build(host, sources));
+
+      std::vector<FrameBytes> serial;
+      for (int n = 0; n < kFrames; ++n) {
+        const FrameResult frame = host.getFrame(instances[0], n);
+        ASSERT_TRUE(frame.ok) << frame.error;
+        serial.push_back(frame.bytes);
+      }
+
+      std::atomic<int> mismatches{0};
+      std::vector<std::thread> threads;
+      for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+          for (int i = 0; i < kRounds * kFrames; ++i) {
+            const int n = (i * (t + 1) + t) % kFrames;  // a different order per thread
+            const FrameResult frame = host.getFrame(instances[size_t(t)], n);
+            if (!frame.ok || !(frame.bytes.y.bytes == serial[size_t(n)].y.bytes)) ++mismatches;
+          }
+        });
+      }
+      for (std::thread& thread : threads) thread.join();
+      EXPECT_EQ(mismatches, 0);
+      host.dropKeptFrames();
+      EXPECT_EQ(host.counts().frames, 0);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quorvant::test::c_host

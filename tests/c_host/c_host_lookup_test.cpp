@@ -1,0 +1,41 @@
+// Finding the host's functions in a program that linked the host library:
+// through the library that holds the caller's address, and through the
+// global scope when the address tells nothing.
+#include "plugin/c_host_lookup.h"
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include "tests/c_host/c_test_host.h"
+
+namespace quorvant::test::c_host {
+namespace {
+
+void expectTheTestHostsFunctions(const AvsCFunctions& functions) {
+#define QUORVANT_EXPECT_FOUND(name, result, params) \
+  EXPECT_EQ(reinterpret_cast<void*>(functions.name), dlsym(RTLD_DEFAULT, "avs_" #name)) << #name;
+  QUORVANT_AVS_C_FUNCTIONS(QUORVANT_EXPECT_FOUND)
+#undef QUORVANT_EXPECT_FOUND
+}
+
+TEST(CHostLookup, FindsEveryFunctionWhereverTheAddressLies) {
+  struct Case {
+    const char* where;
+    const void* address;
+  };
+  const Case cases[] = {
+      {"in the host library", reinterpret_cast<const void*>(&quorvant_c_test_host_smoke)},
+      {"in a library without the functions", reinterpret_cast<const void*>(&strlen)},
+      {"nowhere", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    AvsCFunctions functions = {};
+    ASSERT_TRUE(findAvsCFunctions(c.address, functions));
+    expectTheTestHostsFunctions(functions);
+  }
+}
+
+}  // namespace
+}  // namespace quorvant::test::c_host

@@ -1,0 +1,25 @@
+# Checks the Linux library's dynamic exports: exactly the host entries.
+#   cmake -DNM=nm -DLIBRARY=libquorvant.so "-DEXPORTS=AvisynthPluginInit2;avisynth_c_plugin_init"
+#         -P check_exports.cmake
+cmake_minimum_required(VERSION 3.20)
+if(NOT NM)
+  message(FATAL_ERROR "nm was not found: the library's exports cannot be checked")
+endif()
+execute_process(COMMAND ${NM} -D --defined-only --format=posix ${LIBRARY}
+                OUTPUT_VARIABLE text RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "nm cannot read ${LIBRARY}")
+endif()
+string(REGEX MATCHALL "[^\n]+" lines "${text}")
+set(names "")
+foreach(line IN LISTS lines)
+  string(REGEX REPLACE " .*" "" name "${line}")
+  list(APPEND names ${name})
+endforeach()
+list(SORT names)
+set(expected ${EXPORTS})
+list(SORT expected)
+message(STATUS "exported: ${names}")
+if(NOT names STREQUAL expected)
+  message(FATAL_ERROR "expected exactly ${expected}, found: ${names}")
+endif()
