@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "tests/c_host/c_function_cases.h"
+#include "tests/c_host/c_entry_support.h"
 
 namespace quorvant::test::c_host {
 namespace {
@@ -38,10 +38,10 @@ ClipValue call(Host& host, const char* function, const std::vector<Argument>& ar
 
 std::vector<Graph> graphs() {
   std::vector<Graph> list;
-  for (const FunctionCase& function : functionCases()) {
+  for (const FunctionFacts& function : kFunctions) {
     list.push_back({function.name, function.clipCount,
                     [&function](Host& host, const std::vector<ClipValue>& clips) {
-                      return call(host, function.name, function.arguments(clips));
+                      return call(host, function.name, argumentsFor(function, clips));
                     }});
   }
   list.push_back(

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <new>
 
-#include "tests/c_host/c_function_cases.h"
+#include "tests/c_host/c_entry_support.h"
 
 namespace {
 
@@ -34,25 +34,37 @@ namespace quorvant::test::c_host {
 namespace {
 
 TEST_F(CEntryTest, CreatorWithoutStorageAnswersOutOfMemoryAndKeepsNothing) {
-  for (const FunctionCase& function : functionCases()) {
+  const struct {
+    const char* function;
+    const char* message;
+  } cases[] = {
+      {"SimpleAverage", "SimpleAverage: out of memory."},
+      {"Clamp", "Clamp: out of memory."},
+      {"ShiftedMinimum", "ShiftedMinimum: out of memory."},
+      {"SubtractAndSign", "SubtractAndSign: out of memory."},
+      {"Sign", "Sign: out of memory."},
+      {"Unsign", "Sign: out of memory."},
+  };
+  for (const auto& c : cases) {
+    const FunctionFacts& function = *functionNamed(c.function);
     // With no CPU flags a filter with storage would fail its checks instead.
-    for (int cpuFlags : {AVS_CPU_MMX | AVS_CPU_SSE | AVS_CPU_SSE2, 0}) {
-      SCOPED_TRACE(::testing::Message() << function.name << " CPU flags " << cpuFlags);
+    for (int cpuFlags : {kAllCpuFlags, 0}) {
+      SCOPED_TRACE(::testing::Message() << c.function << " CPU flags " << cpuFlags);
       host.setCpuFlags(cpuFlags);
       const std::vector<ClipValue> clips =
           sourceClips(host, videoInfo(128, 4, 1), function.clipCount, FramePolicy::writable);
       refusedRequests = 0;
       failNothrowNew = true;
-      const CallResult result = host.call(function.name, function.arguments(clips));
+      const CallResult result = host.call(c.function, argumentsFor(function, clips));
       failNothrowNew = false;
       EXPECT_FALSE(result.clip);
-      EXPECT_EQ(result.error, std::string(function.className) + ": out of memory.");
+      EXPECT_EQ(result.error, c.message);
       EXPECT_EQ(refusedRequests, 1);
       for (const ClipValue& clip : clips) EXPECT_EQ(clip.references(), 1);
       EXPECT_EQ(host.counts().handles, 0);
     }
   }
-  host.setCpuFlags(AVS_CPU_MMX | AVS_CPU_SSE | AVS_CPU_SSE2);
+  host.setCpuFlags(kAllCpuFlags);
   const ClipValue clip = host.sourceClip(videoInfo(128, 4, 1), 1, FramePolicy::writable);
   EXPECT_TRUE(host.call("Sign", {clip}).clip);
 }

@@ -65,6 +65,7 @@ class HostState {
       framesReturnedWithError{0}, deadEnvironmentUses{0}, nullFramesWithoutError{0},
       filtersFreed{0};
   std::atomic<int> cpuFlags{kDefaultCpuFlags};
+  std::atomic<int> newFramePitch{0};
   std::atomic<long> failAt{0}, fallibleCalls{0};
 
   std::vector<Registration> registrations;
@@ -78,6 +79,7 @@ class HostState {
   std::deque<std::string> savedStrings;
   std::vector<class SourceClip*> sources;
   std::vector<std::string> destroyedClips;
+  std::vector<std::string> fetchedClips;
 
   // True when this fallible call is the one armed to fail.
   bool injectFailure() {
@@ -122,13 +124,15 @@ struct FrameBuffer {
   PlaneLayout planes[3];
   std::vector<uint8_t> data;
 
-  FrameBuffer(HostState* host, const AVS_VideoInfo& vi, uint8_t fill) : state(host) {
+  // `lumaPitch` 0: each plane's width rounded up to the frame alignment.
+  FrameBuffer(HostState* host, const AVS_VideoInfo& vi, uint8_t fill, int lumaPitch) : state(host) {
     const int widths[3] = {vi.width, vi.width >> 1, vi.width >> 1};
     const int heights[3] = {vi.height, vi.height >> 1, vi.height >> 1};
     size_t offset = kGuardSize;
     for (int p = 0; p < 3; ++p) {
-      planes[p] = PlaneLayout{offset, roundUp(widths[p] > 0 ? widths[p] : 1, AVS_FRAME_ALIGN),
-                              widths[p], heights[p]};
+      const int pitch = lumaPitch > 0 ? (p == 0 ? lumaPitch : (lumaPitch + 1) / 2)
+                                      : roundUp(widths[p] > 0 ? widths[p] : 1, AVS_FRAME_ALIGN);
+      planes[p] = PlaneLayout{offset, pitch, widths[p], heights[p]};
       offset += planes[p].size() + kGuardSize;
     }
     data.assign(offset, kGuardByte);
@@ -167,8 +171,10 @@ struct AVS_VideoFrame {
   HostState* state;
   std::atomic<long> references{1};
   FrameBuffer* buffer;
+  std::string madeBy;  // the source clip's name; empty for the host's new frames
 
-  AVS_VideoFrame(HostState* host, FrameBuffer* shared) : state(host), buffer(shared) {
+  AVS_VideoFrame(HostState* host, FrameBuffer* shared, std::string maker = "")
+      : state(host), buffer(shared), madeBy(std::move(maker)) {
     ++state->frames;
   }
   ~AVS_VideoFrame() {
@@ -184,8 +190,9 @@ struct AVS_VideoFrame {
 namespace quorvant::test::c_host {
 namespace {
 
-AVS_VideoFrame* newFrame(HostState* state, const AVS_VideoInfo& vi, uint8_t fill) {
-  return new AVS_VideoFrame(state, new FrameBuffer(state, vi, fill));
+AVS_VideoFrame* newFrame(HostState* state, const AVS_VideoInfo& vi, uint8_t fill, int lumaPitch,
+                         const std::string& madeBy = "") {
+  return new AVS_VideoFrame(state, new FrameBuffer(state, vi, fill, lumaPitch), madeBy);
 }
 
 void releaseFrame(AVS_VideoFrame* frame) {
@@ -248,9 +255,13 @@ AVS_Value clipValue(Clip* clip) {
 
 class SourceClip : public Clip {
  public:
-  SourceClip(HostState* host, const AVS_VideoInfo& info, uint32_t clipSeed, FramePolicy framePolicy,
-             std::string clipName)
-      : Clip(host, info), seed(clipSeed), policy(framePolicy), name(std::move(clipName)) {
+  SourceClip(HostState* host, const AVS_VideoInfo& info, SourceBytes sourceBytes, int lumaPitch,
+             FramePolicy framePolicy, std::string clipName)
+      : Clip(host, info),
+        bytes(std::move(sourceBytes)),
+        pitch(lumaPitch),
+        policy(framePolicy),
+        name(std::move(clipName)) {
     std::lock_guard<std::mutex> lock(state->mutex);
     state->sources.push_back(this);
   }
@@ -263,6 +274,10 @@ class SourceClip : public Clip {
   }
 
   AVS_VideoFrame* frame(int n, const char**) override {
+    {
+      std::lock_guard<std::mutex> lock(state->mutex);
+      state->fetchedClips.push_back(name);
+    }
     if (policy == FramePolicy::writable) return render(n);
     std::lock_guard<std::mutex> lock(keptMutex);
     AVS_VideoFrame*& frame = kept[n];
@@ -285,20 +300,21 @@ class SourceClip : public Clip {
 
  private:
   AVS_VideoFrame* render(int n) {
-    AVS_VideoFrame* frame = newFrame(state, vi, 0);
+    AVS_VideoFrame* frame = newFrame(state, vi, 0, pitch, name);
     for (int p : kPlanes) {
       const PlaneLayout& plane = frame->plane(p);
       uint8_t* start = frame->start(p);
       for (int y = 0; y < plane.height; ++y) {
         for (int x = 0; x < plane.pitch; ++x) {
-          start[size_t(y) * size_t(plane.pitch) + size_t(x)] = sourceByte(seed, p, n, x, y);
+          start[size_t(y) * size_t(plane.pitch) + size_t(x)] = bytes(p, n, x, y);
         }
       }
     }
     return frame;
   }
 
-  const uint32_t seed;
+  const SourceBytes bytes;
+  const int pitch;
   const FramePolicy policy;
   const std::string name;
   std::mutex keptMutex;
@@ -462,9 +478,18 @@ void Host::setCpuFlags(int flags) { state->cpuFlags = flags; }
 
 ClipValue Host::sourceClip(const AVS_VideoInfo& vi, uint32_t seed, FramePolicy policy,
                            const std::string& name) {
-  Clip* clip = new SourceClip(state.get(), vi, seed, policy, name);
+  return sourceClip(
+      vi, [seed](int plane, int n, int x, int y) { return sourceByte(seed, plane, n, x, y); },
+      policy, name);
+}
+
+ClipValue Host::sourceClip(const AVS_VideoInfo& vi, SourceBytes bytes, FramePolicy policy,
+                           const std::string& name, int lumaPitch) {
+  Clip* clip = new SourceClip(state.get(), vi, std::move(bytes), lumaPitch, policy, name);
   return ClipValue(clipValue(clip));
 }
+
+void Host::setNewFramePitch(int lumaPitch) { state->newFramePitch = lumaPitch; }
 
 void Host::dropKeptFrames() {
   std::vector<SourceClip*> sources;
@@ -478,6 +503,11 @@ void Host::dropKeptFrames() {
 std::vector<std::string> Host::destroyedClips() const {
   std::lock_guard<std::mutex> lock(state->mutex);
   return state->destroyedClips;
+}
+
+std::vector<std::string> Host::fetchedClips() const {
+  std::lock_guard<std::mutex> lock(state->mutex);
+  return state->fetchedClips;
 }
 
 CallResult Host::call(const std::string& name, const std::vector<Argument>& args) {
@@ -528,6 +558,7 @@ FrameResult Host::getFrame(const ClipValue& clip, int n) {
     return result;
   }
   result.ok = true;
+  result.madeBy = frame->madeBy;
   result.bytes.y = capturePlane(frame, AVS_PLANAR_Y);
   result.bytes.u = capturePlane(frame, AVS_PLANAR_U);
   result.bytes.v = capturePlane(frame, AVS_PLANAR_V);
@@ -637,7 +668,7 @@ AVS_VideoFrame* avs_new_video_frame_a(AVS_ScriptEnvironment* env, const AVS_Vide
     env->error = "injected failure: avs_new_video_frame_a";
     return nullptr;
   }
-  return newFrame(state, *vi, kNewFrameByte);
+  return newFrame(state, *vi, kNewFrameByte, state->newFramePitch);
 }
 
 int avs_is_writable(const AVS_VideoFrame* frame) {

@@ -11,6 +11,7 @@
 
 #include <stdint.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,13 +93,19 @@ struct CallResult {
   std::string error;
 };
 
-// What a frame request answers: the frame's bytes, or the error text it
-// failed with.
+// What a frame request answers: the frame's bytes and the name of the
+// source clip that made the frame (empty for a new frame of the host), or
+// the error text it failed with.
 struct FrameResult {
   bool ok = false;
   FrameBytes bytes;
+  std::string madeBy;
   std::string error;
 };
+
+// The byte of a source clip's frame n at column x (padding included), row y
+// of `plane` (AVS_PLANAR_Y, _U or _V).
+using SourceBytes = std::function<uint8_t(int plane, int n, int x, int y)>;
 
 struct Registration {
   std::string name;
@@ -140,13 +147,23 @@ class QUORVANT_C_TEST_HOST_API Host {
   void setCpuFlags(int flags);
 
   // A source clip of `vi` whose frames hold sourceByte(seed, ...) over every
-  // plane's whole pitch. `name` is logged when the clip is destroyed.
+  // plane's whole pitch. `name` is logged when the clip is destroyed and
+  // when it hands out a frame.
   ClipValue sourceClip(const AVS_VideoInfo& vi, uint32_t seed, FramePolicy policy,
                        const std::string& name = "");
+  // The same with bytes of the caller's choice, and a luma pitch of its
+  // choice (0: the width rounded up to the frame alignment; chroma pitches
+  // follow at half the luma pitch).
+  ClipValue sourceClip(const AVS_VideoInfo& vi, SourceBytes bytes, FramePolicy policy,
+                       const std::string& name, int lumaPitch = 0);
+  // The luma pitch of the host's new frames (0: as for sources).
+  void setNewFramePitch(int lumaPitch);
   // Frames kept by shared sources are released (a cache being flushed).
   void dropKeptFrames();
   // Names of destroyed source clips, in order.
   std::vector<std::string> destroyedClips() const;
+  // Names of the source clips that handed out frames, in order.
+  std::vector<std::string> fetchedClips() const;
 
   // Calls a registered function as a script would. After a clip result the
   // host asks the filter its MT mode (hint 509) and runs the contract check

@@ -1,35 +1,10 @@
-#include "tests/c_host/c_function_cases.h"
+#include "tests/c_host/c_entry_support.h"
 
 #include <algorithm>
 #include <sstream>
-#include <stdexcept>
 
 namespace quorvant::test::c_host {
 namespace {
-
-int clampInt(int v, int low, int high) { return std::min(std::max(v, low), high); }
-
-uint8_t sign(const uint8_t* in) { return uint8_t(in[0] ^ 0x80); }
-uint8_t subtractAndSign(const uint8_t* in) { return uint8_t(clampInt(in[0] - in[1], -128, 127)); }
-uint8_t shiftedMinimum(const uint8_t* in) {
-  return uint8_t(std::min({in[0] + 37, 255, int(in[1])}));
-}
-uint8_t clamp(const uint8_t* in) {
-  const int upper = std::min(in[1] + 9, 255);
-  const int lower = std::max(in[2] - 13, 0);
-  return uint8_t(std::max(std::min(int(in[0]), upper), lower));
-}
-uint8_t simpleAverage(const uint8_t* in) { return uint8_t((in[0] + in[1] + 1) >> 1); }
-
-std::vector<Argument> clipsOnly(const std::vector<ClipValue>& clips) {
-  return std::vector<Argument>(clips.begin(), clips.end());
-}
-std::vector<Argument> shiftedMinimumArguments(const std::vector<ClipValue>& clips) {
-  return {clips[0], 293, clips[1]};
-}
-std::vector<Argument> clampArguments(const std::vector<ClipValue>& clips) {
-  return {clips[0], clips[1], clips[2], 265, -243};
-}
 
 bool reportDifference(const char* name, const PlaneBytes& actual, const PlaneBytes& expected,
                       std::ostream& out) {
@@ -64,38 +39,32 @@ void CEntryTest::TearDown() {
   EXPECT_EQ(counts.nullFramesWithoutError, 0);
 }
 
-const std::vector<FunctionCase>& functionCases() {
-  static const std::vector<FunctionCase> cases = {
-      {"Sign", "Sign", true, 1, clipsOnly, sign},
-      {"Unsign", "Sign", true, 1, clipsOnly, sign},
-      {"SubtractAndSign", "SubtractAndSign", true, 2, clipsOnly, subtractAndSign},
-      {"ShiftedMinimum", "ShiftedMinimum", true, 2, shiftedMinimumArguments, shiftedMinimum},
-      {"Clamp", "Clamp", false, 3, clampArguments, clamp},
-      {"SimpleAverage", "SimpleAverage", false, 2, clipsOnly, simpleAverage},
-  };
-  return cases;
-}
-
-const FunctionCase& functionCase(const std::string& name) {
-  for (const FunctionCase& function : functionCases()) {
-    if (name == function.name) return function;
+std::vector<Argument> argumentsFor(const FunctionFacts& function,
+                                   const std::vector<ClipValue>& clips, const Integers& integers) {
+  std::vector<Argument> args;
+  size_t clip = 0;
+  int integer = 0;
+  for (const char* letter = function.parameters; *letter; ++letter) {
+    if (*letter == 'c') {
+      args.emplace_back(clips.at(clip++));
+    } else {
+      args.emplace_back(integers.values[integer++]);
+    }
   }
-  throw std::invalid_argument("no function case " + name);
+  return args;
 }
-
-std::string caseName(const ::testing::TestParamInfo<FunctionCase>& info) { return info.param.name; }
-
-void PrintTo(const FunctionCase& function, std::ostream* out) { *out << function.name; }
 
 std::vector<ClipValue> sourceClips(Host& host, const AVS_VideoInfo& vi, int count,
                                    FramePolicy policy) {
   std::vector<ClipValue> clips;
-  for (int i = 1; i <= count; ++i) clips.push_back(host.sourceClip(vi, uint32_t(i), policy));
+  for (int i = 1; i <= count; ++i) {
+    clips.push_back(host.sourceClip(vi, uint32_t(i), policy, std::to_string(i)));
+  }
   return clips;
 }
 
-FrameBytes expectedOutput(const FunctionCase& function, const std::vector<FrameBytes>& inputs,
-                          bool writtenInPlace) {
+FrameBytes expectedOutput(const FunctionFacts& function, const std::vector<FrameBytes>& inputs,
+                          const Integers& integers, bool writtenInPlace) {
   const FrameBytes& first = inputs.at(0);
   FrameBytes out = first;
   if (!writtenInPlace) {
@@ -113,11 +82,11 @@ FrameBytes expectedOutput(const FunctionCase& function, const std::vector<FrameB
   const int aligned = rounded <= first.y.pitch ? rounded : width;
   for (int y = 0; y < first.y.height; ++y) {
     const bool last = y == first.y.height - 1;
-    const int walked = last && function.inPlace ? width : aligned;
+    const int walked = last && function.writesInPlace ? width : aligned;
     for (int x = 0; x < walked; ++x) {
-      uint8_t in[3] = {0, 0, 0};
+      uint8_t in[kMaxClips] = {0, 0, 0};
       for (size_t k = 0; k < inputs.size(); ++k) in[k] = inputs[k].y.at(x, y);
-      out.y.at(x, y) = function.formula(in);
+      out.y.at(x, y) = function.formula(in, integers.values);
     }
   }
   return out;

@@ -1,0 +1,415 @@
+// The conformance suite's cases (conformance/case_list.h, over its own facts
+// and formulas) driven through the C entry by our C-interface host: the
+// registrations, the output bytes and frames, the fetch order, worked values
+// and expressions, the construction messages with the references after
+// them, a failure at every fallible host call, destruction and the filter
+// record. The chroma of a new frame is the first clip's here, the one
+// difference from the version-2 entry.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/c_host/c_entry_support.h"
+
+namespace quorvant::test::c_host {
+namespace {
+
+constexpr int kFrameNumber = 5;
+constexpr int kFrameCount = 10;
+const Geometry kEveryDayGeometry = {130, 3, 144};
+
+enum class LumaPattern { hashed, column, row, constant };
+
+const char* policyName(FramePolicy policy) {
+  return policy == FramePolicy::writable ? "source frame writable" : "source frame shared";
+}
+
+// A source clip of the suite: the given luma pattern (hashed by its id),
+// chroma hashed by its id, over the geometry's pitch.
+ClipValue patternClip(Host& host, const Geometry& g, int id, LumaPattern pattern,
+                      FramePolicy policy, int pixelType = kYv12, uint8_t constant = 0) {
+  const SourceBytes bytes = [id, pattern, constant](int plane, int n, int x, int y) -> uint8_t {
+    if (plane != AVS_PLANAR_Y) return sourceByte(uint32_t(id), plane, n, x, y);
+    switch (pattern) {
+      case LumaPattern::column:
+        return uint8_t(x);
+      case LumaPattern::row:
+        return uint8_t(y);
+      case LumaPattern::constant:
+        return constant;
+      case LumaPattern::hashed:
+        break;
+    }
+    return sourceByte(uint32_t(id), plane, n, x, y);
+  };
+  return host.sourceClip(videoInfo(g.width, g.height, kFrameCount, unsigned(pixelType)), bytes,
+                         policy, std::to_string(id), g.pitch);
+}
+
+LumaPattern patternFor(const Geometry& g, int clipIndex) {
+  if (!coversEveryPair(g)) return LumaPattern::hashed;
+  if (clipIndex == 0) return LumaPattern::column;
+  return clipIndex == 1 ? LumaPattern::row : LumaPattern::hashed;
+}
+
+ClipValue callOrFail(Host& host, const char* function, const std::vector<Argument>& args) {
+  CallResult result = host.call(function, args);
+  EXPECT_TRUE(result.clip) << function << ": " << result.error;
+  return std::move(result.clip);
+}
+
+// Rows 0 to H - 1 of the frame's luma, bytes 0 to W - 1, are expected(x, y).
+template <class Expected>
+void expectLumaRows(const FrameResult& out, const Geometry& g, const Expected& expected) {
+  ASSERT_TRUE(out.ok) << out.error;
+  for (int y = 0; y < g.height; ++y) {
+    for (int x = 0; x < g.width; ++x) {
+      const uint8_t want = expected(x, y);
+      if (out.bytes.y.at(x, y) != want) {
+        ADD_FAILURE() << "luma row " << y << " column " << x << ": " << int(out.bytes.y.at(x, y))
+                      << ", expected " << int(want);
+        return;
+      }
+    }
+  }
+}
+
+TEST_F(CEntryTest, RegistersTheSuitesFunctionsThroughTheCEntry) {
+  EXPECT_EQ(host.entryName(), "avisynth_c_plugin_init");
+  EXPECT_EQ(description, kDescription);
+  ASSERT_EQ(host.registrations().size(), size_t(kFunctionCount));
+  for (int i = 0; i < kFunctionCount; ++i) {
+    const Registration& r = host.registrations()[size_t(i)];
+    EXPECT_EQ(r.name, kFunctions[i].name);
+    EXPECT_EQ(r.parameters, kFunctions[i].parameters);
+    EXPECT_EQ(r.apply, host.registrations()[0].apply) << "one creator serves every row";
+  }
+}
+
+struct OutputCase {
+  const FunctionFacts* function;
+  Geometry geometry;
+  FramePolicy policy;
+  HostFlags flags;
+  Integers integers;
+  bool oneClip;          // the first clip for every clip argument
+  bool otherPixelTypes;  // first clip I420, the others YUY2 and RGB32 of its size
+};
+
+void checkOutput(Host& host, const OutputCase& c) {
+  const FunctionFacts& f = *c.function;
+  const Geometry& g = c.geometry;
+  SCOPED_TRACE(::testing::Message()
+               << f.name << " " << g.width << "x" << g.height << " pitch " << g.pitch << ", "
+               << policyName(c.policy) << ", " << c.flags.name << ", integers "
+               << c.integers.values[0] << " " << c.integers.values[1]
+               << (c.oneClip ? ", one clip for every argument" : "")
+               << (c.otherPixelTypes ? ", I420 with YUY2 and RGB32" : ""));
+  host.setCpuFlags(c.flags.flags);
+  host.setNewFramePitch(g.pitch);
+  const int otherTypes[kMaxClips] = {kI420, kYuy2, kBgr32};
+  std::vector<ClipValue> clips;
+  for (int i = 0; i < f.clipCount; ++i) {
+    clips.push_back(c.oneClip && i > 0 ? clips[0]
+                                       : patternClip(host, g, i + 1, patternFor(g, i), c.policy,
+                                                     c.otherPixelTypes ? otherTypes[i] : kYv12));
+  }
+  const ClipValue filter = callOrFail(host, f.name, argumentsFor(f, clips, c.integers));
+  if (!filter) return;
+  std::vector<FrameBytes> inputs;
+  for (const ClipValue& clip : clips) inputs.push_back(host.getFrame(clip, kFrameNumber).bytes);
+
+  const FrameResult out = host.getFrame(filter, kFrameNumber);
+  ASSERT_TRUE(out.ok) << out.error;
+  const bool inPlace = f.writesInPlace && c.policy == FramePolicy::writable;
+  EXPECT_EQ(out.madeBy, inPlace ? "1" : "") << "written in place into the first clip's frame";
+  EXPECT_TRUE(sameBytes(out.bytes, expectedOutput(f, inputs, c.integers, inPlace)));
+  // A source frame that others hold is read, never written.
+  if (c.policy == FramePolicy::shared) {
+    for (size_t i = 0; i < clips.size(); ++i) {
+      EXPECT_TRUE(sameBytes(host.getFrame(clips[i], kFrameNumber).bytes, inputs[i]));
+    }
+  }
+}
+
+TEST_F(CEntryTest, EveryFunctionWritesItsBytesIntoTheRightFrame) {
+  for (const FunctionFacts& f : kFunctions) {
+    const Integers* integers = nullptr;
+    const int integerCount = integerCasesFor(f, &integers);
+    for (const HostFlags& flags : kHostFlags) {
+      for (FramePolicy policy : {FramePolicy::writable, FramePolicy::shared}) {
+        for (int g = 0; g < kGeometryCount; ++g) {
+          for (int i = 0; i < integerCount; ++i) {
+            checkOutput(host, {&f, kGeometries[g], policy, flags, integers[i], false, false});
+          }
+        }
+      }
+    }
+    // One clip for every argument: written in place only into a frame that
+    // nothing else holds, not even the call's own other handle. Only the
+    // first clip's pixel type counts.
+    for (FramePolicy policy : {FramePolicy::writable, FramePolicy::shared}) {
+      if (f.clipCount > 1) {
+        checkOutput(host, {&f, kEveryDayGeometry, policy, kHostFlags[1], integers[0], true, false});
+      }
+      checkOutput(host, {&f, kEveryDayGeometry, policy, kHostFlags[1], integers[0], false, true});
+    }
+    host.dropKeptFrames();
+  }
+}
+
+TEST_F(CEntryTest, EveryFunctionFetchesItsFramesInItsOrder) {
+  for (const FunctionFacts& f : kFunctions) {
+    SCOPED_TRACE(f.name);
+    std::vector<ClipValue> clips;
+    for (int i = 0; i < f.clipCount; ++i) {
+      clips.push_back(
+          patternClip(host, kEveryDayGeometry, i + 1, LumaPattern::hashed, FramePolicy::writable));
+    }
+    const size_t before = host.fetchedClips().size();
+    const ClipValue filter = callOrFail(host, f.name, argumentsFor(f, clips));
+    EXPECT_EQ(host.fetchedClips().size(), before) << "construction fetched a frame";
+    EXPECT_TRUE(host.getFrame(filter, kFrameNumber).ok);
+    const std::vector<std::string> log = host.fetchedClips();
+    std::vector<std::string> expected;
+    for (int i = 0; i < f.clipCount; ++i) expected.push_back(std::to_string(f.fetchOrder[i] + 1));
+    EXPECT_EQ(std::vector<std::string>(log.begin() + ptrdiff_t(before), log.end()), expected);
+  }
+}
+
+TEST_F(CEntryTest, WorkedValues) {
+  const Geometry& g = kEveryDayGeometry;
+  host.setNewFramePitch(g.pitch);
+  for (int v = 0; v < kWorkedValueCount; ++v) {
+    const WorkedValue& value = kWorkedValues[v];
+    const FunctionFacts* f = functionNamed(value.function);
+    ASSERT_NE(f, nullptr) << value.function;
+    for (FramePolicy policy : {FramePolicy::writable, FramePolicy::shared}) {
+      SCOPED_TRACE(::testing::Message() << (value.outer ? value.outer : "") << " " << value.function
+                                        << " worked value " << v << ", " << policyName(policy));
+      std::vector<ClipValue> clips;
+      for (int i = 0; i < f->clipCount; ++i) {
+        clips.push_back(
+            patternClip(host, g, i + 1, LumaPattern::constant, policy, kYv12, value.clips[i]));
+      }
+      ClipValue result = callOrFail(host, f->name, argumentsFor(*f, clips, value.integers));
+      if (value.outer && result) result = callOrFail(host, value.outer, {result});
+      if (!result) continue;
+      expectLumaRows(host.getFrame(result, kFrameNumber), g,
+                     [&](int, int) { return value.output; });
+    }
+  }
+}
+
+void checkExpression(Host& host, const Expression& e, const Geometry& g, FramePolicy policy) {
+  SCOPED_TRACE(::testing::Message() << e.text << ", " << g.width << "x" << g.height << " pitch "
+                                    << g.pitch << ", " << policyName(policy));
+  host.setNewFramePitch(g.pitch);
+  std::vector<ClipValue> sources;
+  for (int i = 0; i < e.sourceCount; ++i) {
+    sources.push_back(patternClip(host, g, i + 1, patternFor(g, i), policy));
+  }
+  std::vector<ClipValue> results;
+  for (int k = 0; k < e.callCount; ++k) {
+    const Call& call = e.calls[k];
+    std::vector<Argument> args;
+    for (int a = 0; a < call.argumentCount; ++a) {
+      const quorvant::test::Argument& argument = call.arguments[a];
+      switch (argument.kind) {
+        case quorvant::test::Argument::source:
+          args.emplace_back(sources[size_t(argument.value)]);
+          break;
+        case quorvant::test::Argument::result:
+          args.emplace_back(results[size_t(argument.value)]);
+          break;
+        case quorvant::test::Argument::integer:
+          args.emplace_back(argument.value);
+          break;
+      }
+    }
+    results.push_back(callOrFail(host, call.function, args));
+    if (!results.back()) return;
+  }
+  std::vector<FrameBytes> inputs;
+  for (const ClipValue& source : sources) {
+    inputs.push_back(host.getFrame(source, kFrameNumber).bytes);
+  }
+  expectLumaRows(host.getFrame(results.back(), kFrameNumber), g, [&](int x, int y) {
+    uint8_t in[kMaxClips] = {0, 0, 0};
+    for (size_t i = 0; i < inputs.size(); ++i) in[i] = inputs[i].y.at(x, y);
+    return e.expected(in);
+  });
+}
+
+TEST_F(CEntryTest, Expressions) {
+  // On the short geometries, where the last row matters most, and on every
+  // pair of bytes.
+  for (int e = 0; e < kExpressionCount; ++e) {
+    for (FramePolicy policy : {FramePolicy::writable, FramePolicy::shared}) {
+      for (int g = 0; g < kShortGeometryCount; ++g) {
+        checkExpression(host, kExpressions[e], kGeometries[g], policy);
+      }
+      checkExpression(host, kExpressions[e], kGeometries[kGeometryCount - 1], policy);
+    }
+  }
+}
+
+// A refused call answers its message as an error value and keeps no
+// reference; a created filter's clip value holds the one reference to it.
+TEST_F(CEntryTest, ConstructionChecksAnswerTheFirstFailureAndKeepNoReference) {
+  for (const FunctionFacts& f : kFunctions) {
+    CheckSituation situations[kMaxCheckSituations];
+    const int count = checkSituationsFor(f, situations);
+    for (int s = 0; s < count; ++s) {
+      const CheckSituation& situation = situations[s];
+      const char* expected =
+          situation.message == kCreated ? nullptr : f.messages[situation.message];
+      SCOPED_TRACE(::testing::Message()
+                   << f.name << " " << (situation.role ? situation.role : "") << situation.what
+                   << ": " << (expected ? expected : "created"));
+      host.setCpuFlags(situation.cpuFlags);
+      std::vector<ClipValue> clips;
+      for (int i = 0; i < f.clipCount; ++i) {
+        const ClipShape& shape = situation.clips[i];
+        const Geometry g = {shape.width, shape.height, (shape.width + 15) & ~15};
+        clips.push_back(
+            patternClip(host, g, i + 1, LumaPattern::hashed, FramePolicy::shared, shape.pixelType));
+      }
+      {
+        const CallResult result = host.call(f.name, argumentsFor(f, clips, {{1, 2}}));
+        if (expected) {
+          EXPECT_FALSE(result.clip);
+          EXPECT_EQ(result.error, expected);
+        } else {
+          EXPECT_TRUE(result.clip) << result.error;
+          EXPECT_EQ(result.clip.references(), 1);
+        }
+      }
+      for (const ClipValue& clip : clips) EXPECT_EQ(clip.references(), 1);
+      EXPECT_EQ(host.counts().handles, 0);
+      EXPECT_EQ(host.counts().frames, 0) << "construction asked for a frame";
+    }
+  }
+}
+
+// Every fallible host call inside get_frame fails once, in turn: the call
+// reports an error (the failed fetch's own, the function's out-of-memory
+// message for a new frame, a fixed text for a new frame without a write
+// address) or, when the first clip's frame cannot be written, falls back to
+// a new frame; no frame stays held.
+TEST_F(CEntryTest, AFailureAtEveryHostCallInGetFrameReleasesEveryFrameOfTheCall) {
+  const Geometry& g = kEveryDayGeometry;
+  host.setNewFramePitch(g.pitch);
+  const Integers integers = {{3, 4}};
+  for (const FunctionFacts& f : kFunctions) {
+    const std::string outOfMemory =
+        std::string(f.messages[kNotYv12], std::strcspn(f.messages[kNotYv12], " ")) +
+        ": out of memory.";
+    for (FramePolicy policy : {FramePolicy::writable, FramePolicy::shared}) {
+      SCOPED_TRACE(::testing::Message() << f.name << ", " << policyName(policy));
+      std::vector<ClipValue> clips;
+      for (int i = 0; i < f.clipCount; ++i) {
+        clips.push_back(patternClip(host, g, i + 1, LumaPattern::hashed, policy));
+      }
+      const ClipValue filter = callOrFail(host, f.name, argumentsFor(f, clips, integers));
+      ASSERT_TRUE(filter);
+      std::vector<FrameBytes> inputs;
+      for (const ClipValue& clip : clips) inputs.push_back(host.getFrame(clip, kFrameNumber).bytes);
+      const FrameBytes inPlace = expectedOutput(f, inputs, integers, true);
+      const FrameBytes newFrame = expectedOutput(f, inputs, integers, false);
+
+      host.failFallibleCall(0);
+      ASSERT_TRUE(host.getFrame(filter, kFrameNumber).ok);
+      const long calls = host.fallibleCalls();
+      // A fetch for each clip, a write address, and a new frame unless
+      // written in place.
+      EXPECT_EQ(calls,
+                f.clipCount + 1 + (f.writesInPlace && policy == FramePolicy::writable ? 0 : 1));
+      for (long k = 1; k <= calls + 1; ++k) {
+        SCOPED_TRACE(::testing::Message() << "fallible host call " << k << " of " << calls);
+        host.failFallibleCall(k);
+        const FrameResult out = host.getFrame(filter, kFrameNumber);
+        host.failFallibleCall(0);
+        if (out.ok) {
+          EXPECT_TRUE(out.bytes == newFrame || (out.bytes == inPlace && k > calls));
+        } else {
+          EXPECT_TRUE(out.error == "injected failure: avs_get_frame" || out.error == outOfMemory ||
+                      out.error == "Quorvant: the host's new frame cannot be written.")
+              << out.error;
+        }
+        for (const ClipValue& clip : clips) EXPECT_EQ(clip.references(), 2);
+        const HostCounts counts = host.counts();
+        EXPECT_EQ(counts.frames, counts.framesKeptBySources);
+      }
+    }
+  }
+}
+
+// When its last reference goes the host frees the filter, which releases
+// its extra clips in reverse member order; then the host drops the first.
+TEST_F(CEntryTest, AFreedFilterReleasesItsExtraClipsInReverseOrderThenTheFirst) {
+  for (const FunctionFacts& f : kFunctions) {
+    SCOPED_TRACE(f.name);
+    const long freedBefore = host.counts().filtersFreed;
+    const size_t destroyedBefore = host.destroyedClips().size();
+    ClipValue filter;
+    {
+      std::vector<ClipValue> clips;
+      for (int i = 0; i < f.clipCount; ++i) {
+        clips.push_back(
+            patternClip(host, {128, 2, 128}, i + 1, LumaPattern::hashed, FramePolicy::writable));
+      }
+      filter = callOrFail(host, f.name, argumentsFor(f, clips, {{7, 8}}));
+      for (int n : {0, 1, 2, 1}) EXPECT_TRUE(host.getFrame(filter, n).ok);
+    }
+    EXPECT_EQ(host.destroyedClips().size(), destroyedBefore)
+        << "a clip was destroyed while the filter held it";
+    filter = ClipValue();
+    EXPECT_EQ(host.counts().filtersFreed, freedBefore + 1);
+    std::vector<std::string> expected;
+    for (int i = f.clipCount; i > 1; --i) expected.push_back(std::to_string(i));
+    expected.push_back("1");
+    const std::vector<std::string> destroyed = host.destroyedClips();
+    EXPECT_EQ(
+        std::vector<std::string>(destroyed.begin() + ptrdiff_t(destroyedBefore), destroyed.end()),
+        expected);
+  }
+}
+
+// The filter's record: the first clip stored and its whole description
+// taken over (parity and audio are the host's to forward, so their
+// callbacks stay unset); multi-instance; the contract check kept.
+TEST_F(CEntryTest, TheFilterRecordPassesTheFirstClipThrough) {
+  for (const FunctionFacts& f : kFunctions) {
+    SCOPED_TRACE(f.name);
+    AVS_VideoInfo firstInfo = videoInfo(128, 4, 10);
+    firstInfo.audio_samples_per_second = 48000;
+    firstInfo.sample_type = 2;
+    firstInfo.num_audio_samples = int64_t(1) << 35;
+    firstInfo.nchannels = 2;
+    AVS_VideoInfo extraInfo = videoInfo(128, 4, 3, unsigned(kYuy2));
+    extraInfo.fps_numerator = 30000;
+    extraInfo.fps_denominator = 1001;
+    std::vector<ClipValue> clips;
+    for (int i = 0; i < f.clipCount; ++i) {
+      clips.push_back(host.sourceClip(i == 0 ? firstInfo : extraInfo, uint32_t(i + 1),
+                                      FramePolicy::shared, std::to_string(i + 1)));
+    }
+    const ClipValue filter = callOrFail(host, f.name, argumentsFor(f, clips, {{1, 1}}));
+    const AVS_FilterInfo* fi = filter.filterInfo();
+    ASSERT_NE(fi, nullptr);
+    EXPECT_NE(fi->child, nullptr);
+    EXPECT_EQ(std::memcmp(&fi->vi, &firstInfo, sizeof firstInfo), 0);
+    EXPECT_EQ(fi->get_parity, nullptr);
+    EXPECT_EQ(fi->get_audio, nullptr);
+    EXPECT_EQ(host.lastMtMode(), AVS_MT_MULTI_INSTANCE);
+    EXPECT_EQ(host.lastContractAnswer(), 0);
+    EXPECT_EQ(host.sendCacheHint(filter, AVS_CACHE_GET_MT_THREADS, 4), 0);
+  }
+}
+
+}  // namespace
+}  // namespace quorvant::test::c_host
