@@ -30,31 +30,26 @@ struct Graph {
   Build build;
 };
 
-ClipValue call(Host& host, const char* function, const std::vector<Argument>& args) {
-  CallResult result = host.call(function, args);
-  if (!result.clip) throw std::runtime_error(function + (": " + result.error));
-  return std::move(result.clip);
-}
-
+// Every function alone, and every chain of calls among the suite's
+// expressions.
 std::vector<Graph> graphs() {
   std::vector<Graph> list;
   for (const FunctionFacts& function : kFunctions) {
     list.push_back({function.name, function.clipCount,
                     [&function](Host& host, const std::vector<ClipValue>& clips) {
-                      return call(host, function.name, argumentsFor(function, clips));
+                      CallResult result = host.call(function.name, argumentsFor(function, clips));
+                      EXPECT_TRUE(result.clip) << result.error;
+                      return std::move(result.clip);
                     }});
   }
-  list.push_back(
-      {"Unsign(SubtractAndSign(a, b))", 2, [](Host& host, const std::vector<ClipValue>& c) {
-         return call(host, "Unsign", {call(host, "SubtractAndSign", {c[0], c[1]})});
-       }});
-  list.push_back({"Clamp(Sign(a), SimpleAverage(a, b), ShiftedMinimum(b, 3, a), 2, 4)", 2,
-                  [](Host& host, const std::vector<ClipValue>& c) {
-                    return call(
-                        host, "Clamp",
-                        {call(host, "Sign", {c[0]}), call(host, "SimpleAverage", {c[0], c[1]}),
-                         call(host, "ShiftedMinimum", {c[1], 3, c[0]}), 2, 4});
-                  }});
+  for (int e = 0; e < kExpressionCount; ++e) {
+    const Expression& expression = kExpressions[e];
+    if (expression.callCount < 2) continue;
+    list.push_back({expression.text, expression.sourceCount,
+                    [&expression](Host& host, const std::vector<ClipValue>& sources) {
+                      return buildExpression(host, expression, sources);
+                    }});
+  }
   return list;
 }
 
@@ -67,6 +62,7 @@ TEST_F(CEntryTest, InstancesInSeveralThreadsGiveTheSerialBytes) {
           sourceClips(host, videoInfo(kWidth, kHeight, kFrames), graph.sources, policy);
       std::vector<ClipValue> instances;
       for (int t = 0; t < kThreads; ++t) instances.push_back(graph.build(host, sources));
+      ASSERT_TRUE(instances[0]);
 
       std::vector<FrameBytes> serial;
       for (int n = 0; n < kFrames; ++n) {

@@ -212,32 +212,13 @@ void checkExpression(Host& host, const Expression& e, const Geometry& g, FramePo
   for (int i = 0; i < e.sourceCount; ++i) {
     sources.push_back(patternClip(host, g, i + 1, patternFor(g, i), policy));
   }
-  std::vector<ClipValue> results;
-  for (int k = 0; k < e.callCount; ++k) {
-    const Call& call = e.calls[k];
-    std::vector<Argument> args;
-    for (int a = 0; a < call.argumentCount; ++a) {
-      const quorvant::test::Argument& argument = call.arguments[a];
-      switch (argument.kind) {
-        case quorvant::test::Argument::source:
-          args.emplace_back(sources[size_t(argument.value)]);
-          break;
-        case quorvant::test::Argument::result:
-          args.emplace_back(results[size_t(argument.value)]);
-          break;
-        case quorvant::test::Argument::integer:
-          args.emplace_back(argument.value);
-          break;
-      }
-    }
-    results.push_back(callOrFail(host, call.function, args));
-    if (!results.back()) return;
-  }
+  const ClipValue result = buildExpression(host, e, sources);
+  if (!result) return;
   std::vector<FrameBytes> inputs;
   for (const ClipValue& source : sources) {
     inputs.push_back(host.getFrame(source, kFrameNumber).bytes);
   }
-  expectLumaRows(host.getFrame(results.back(), kFrameNumber), g, [&](int x, int y) {
+  expectLumaRows(host.getFrame(result, kFrameNumber), g, [&](int x, int y) {
     uint8_t in[kMaxClips] = {0, 0, 0};
     for (size_t i = 0; i < inputs.size(); ++i) in[i] = inputs[i].y.at(x, y);
     return e.expected(in);

@@ -54,6 +54,36 @@ std::vector<Argument> argumentsFor(const FunctionFacts& function,
   return args;
 }
 
+ClipValue buildExpression(Host& host, const Expression& expression,
+                          const std::vector<ClipValue>& sources) {
+  std::vector<ClipValue> results;
+  for (int k = 0; k < expression.callCount; ++k) {
+    const Call& call = expression.calls[k];
+    std::vector<Argument> args;
+    for (int a = 0; a < call.argumentCount; ++a) {
+      const quorvant::test::Argument& argument = call.arguments[a];
+      switch (argument.kind) {
+        case quorvant::test::Argument::source:
+          args.emplace_back(sources.at(size_t(argument.value)));
+          break;
+        case quorvant::test::Argument::result:
+          args.emplace_back(results.at(size_t(argument.value)));
+          break;
+        case quorvant::test::Argument::integer:
+          args.emplace_back(argument.value);
+          break;
+      }
+    }
+    CallResult result = host.call(call.function, args);
+    if (!result.clip) {
+      ADD_FAILURE() << expression.text << ": " << call.function << ": " << result.error;
+      return ClipValue();
+    }
+    results.push_back(std::move(result.clip));
+  }
+  return results.back();
+}
+
 std::vector<ClipValue> sourceClips(Host& host, const AVS_VideoInfo& vi, int count,
                                    FramePolicy policy) {
   std::vector<ClipValue> clips;

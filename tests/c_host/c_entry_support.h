@@ -34,6 +34,11 @@ std::vector<Argument> argumentsFor(const FunctionFacts& function,
                                    const std::vector<ClipValue>& clips,
                                    const Integers& integers = kSomeIntegers);
 
+// Calls the expression's functions in turn on the sources; answers the last
+// call's clip, or none (with a test failure) when a call fails.
+ClipValue buildExpression(Host& host, const Expression& expression,
+                          const std::vector<ClipValue>& sources);
+
 // `count` source clips of one description, seeds 1 to count, named by
 // their seed.
 std::vector<ClipValue> sourceClips(Host& host, const AVS_VideoInfo& vi, int count,
