@@ -10,8 +10,10 @@
 namespace quorvant {
 namespace {
 
-// Texts for failures that the host's own frames never cause. They must
-// outlive the call that reports them, hence literals.
+// Texts for failures that the real host never causes (it checks arguments
+// against the parameter string, sets an error with every failed frame and
+// hands out writable new frames). They must outlive the call that reports
+// them, hence literals.
 constexpr char kMissingArgument[] = "Quorvant: a clip argument is missing.";
 constexpr char kInputFrameFailed[] = "Quorvant: an input clip gave no frame.";
 constexpr char kFrameNotWritable[] = "Quorvant: the host's new frame cannot be written.";
