@@ -258,6 +258,14 @@ VideoFrame* Environment::takeFrame(VideoFrameBuffer* buffer, int offset, int pit
 }
 
 PVideoFrame Environment::NewVideoFrame(const VideoInfo& vi, int align) {
+  return newFrame(vi, align, frameFill);
+}
+
+PVideoFrame Environment::newFrameToOverwrite(const VideoInfo& vi) {
+  return newFrame(vi, FRAME_ALIGN, std::nullopt);
+}
+
+PVideoFrame Environment::newFrame(const VideoInfo& vi, int align, std::optional<FrameFill> fill) {
   hostCall("NewVideoFrame");
   if (vi.width < 0 || vi.height < 0 || vi.width > (1 << 16) || vi.height > (1 << 16)) {
     ThrowError("NewVideoFrame: unsupported frame size %dx%d", vi.width, vi.height);
@@ -280,10 +288,10 @@ PVideoFrame Environment::NewVideoFrame(const VideoInfo& vi, int align) {
     result = takeFrame(buffer, 0, pitch, rowSize, vi.height, planar ? offsetU : 0,
                        planar ? offsetV : 0, pitchUV);
   }
-  if (frameFill) {
+  if (fill) {
     BYTE* data = result->vfb->data;
-    std::memset(data, frameFill->luma, size_t(pitch) * size_t(vi.height));
-    if (planar) std::memset(data + offsetU, frameFill->chroma, size_t(size - offsetU));
+    std::memset(data, fill->luma, size_t(pitch) * size_t(vi.height));
+    if (planar) std::memset(data + offsetU, fill->chroma, size_t(size - offsetU));
   }
   return result;
 }

@@ -89,6 +89,9 @@ class Environment : public IScriptEnvironment {
   void setExtraPitch(int bytes) { extraPitch = bytes; }
   // nullopt leaves new frames as the pool hands them out (as real hosts do).
   void setFrameFill(std::optional<FrameFill> fill) { frameFill = fill; }
+  // A new frame for a source that writes every row of it: never filled.
+  // Counted as a NewVideoFrame call.
+  PVideoFrame newFrameToOverwrite(const VideoInfo& vi);
 
   // Loads a plugin library (dlopen), calls its entry as a host does and
   // answers the entry's description string. The library stays loaded for
@@ -115,6 +118,7 @@ class Environment : public IScriptEnvironment {
  private:
   struct PoolFrame;
   struct PoolBuffer;
+  PVideoFrame newFrame(const VideoInfo& vi, int align, std::optional<FrameFill> fill);
   VideoFrameBuffer* takeBuffer(int size);
   VideoFrame* takeFrame(VideoFrameBuffer* buffer, int offset, int pitch, int rowSize, int height,
                         int offsetU, int offsetV, int pitchUV);

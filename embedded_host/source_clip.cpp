@@ -8,7 +8,7 @@ namespace quorvant::host {
 
 SourceClip::SourceClip(Environment& environment, const VideoInfo& info, FillFrame fillFrame,
                        FramePolicy framePolicy)
-    : env(environment), vi(info), fill(std::move(fillFrame)), policy(framePolicy) {}
+    : HostSource(info), env(environment), fill(std::move(fillFrame)), policy(framePolicy) {}
 
 PVideoFrame SourceClip::GetFrame(int n, IScriptEnvironment*) {
   env.hostCall("GetFrame");
@@ -32,9 +32,7 @@ PVideoFrame SourceClip::GetFrame(int n, IScriptEnvironment*) {
   return frame;
 }
 
-bool SourceClip::GetParity(int n) { return (n & 1) != 0; }
-
-void SourceClip::GetAudio(void* buf, int64, int64 count, IScriptEnvironment*) {
+void HostSource::GetAudio(void* buf, int64, int64 count, IScriptEnvironment*) {
   const int64 bytes = count * vi.nchannels * 2;
   if (buf && bytes > 0) std::memset(buf, 0, size_t(bytes));
 }

@@ -19,21 +19,31 @@
 
 namespace quorvant::host {
 
+// What every source of the embedded host shares: a description, silence
+// for audio, parity by frame number, no use for cache hints.
+class HostSource : public IClip {
+ public:
+  explicit HostSource(const VideoInfo& vi) : vi(vi) {}
+  bool AVS_STDCALL GetParity(int n) override { return (n & 1) != 0; }
+  void AVS_STDCALL GetAudio(void* buf, int64 start, int64 count, IScriptEnvironment* env) override;
+  void AVS_STDCALL SetCacheHints(int, int) override {}
+  const VideoInfo& AVS_STDCALL GetVideoInfo() override { return vi; }
+
+ protected:
+  VideoInfo vi;
+};
+
 enum class FramePolicy { shared, fresh };
 
 // Writes the content of frame n into a writable frame of the clip's format.
 using FillFrame = std::function<void(int n, const PVideoFrame& frame)>;
 
-class SourceClip : public IClip {
+class SourceClip : public HostSource {
  public:
   SourceClip(Environment& env, const VideoInfo& vi, FillFrame fill, FramePolicy policy);
 
   // Frame numbers outside the clip are clamped to its first or last frame.
   PVideoFrame AVS_STDCALL GetFrame(int n, IScriptEnvironment* env) override;
-  bool AVS_STDCALL GetParity(int n) override;
-  void AVS_STDCALL GetAudio(void* buf, int64 start, int64 count, IScriptEnvironment* env) override;
-  void AVS_STDCALL SetCacheHints(int, int) override {}
-  const VideoInfo& AVS_STDCALL GetVideoInfo() override { return vi; }
 
   // Lets go of the frames the shared policy keeps.
   void dropKeptFrames();
@@ -41,7 +51,6 @@ class SourceClip : public IClip {
  private:
   static constexpr size_t kKeptFrames = 4;
   Environment& env;
-  VideoInfo vi;
   FillFrame fill;
   FramePolicy policy;
   std::mutex keptMutex;

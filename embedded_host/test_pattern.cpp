@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "embedded_host/source_clip.h"
-#include "embedded_host/y4m.h"
+#include "y4m/format.h"
 
 namespace quorvant::host {
 namespace {
@@ -92,6 +92,19 @@ void drawFrame(int n, int width, int height, const PVideoFrame& frame) {
 }
 
 }  // namespace
+
+y4m::Format testPatternFormat(int width, int height) {
+  y4m::Format format;
+  format.width = width;
+  format.height = height;
+  format.fpsNumerator = 25;
+  format.fpsDenominator = 1;
+  format.interlacing = "p";
+  format.aspect = "1:1";
+  format.chroma = "420jpeg";  // each chroma sample drawn over a whole 2x2 block
+  format.extensions = {"XCOLORRANGE=LIMITED"};
+  return format;
+}
 
 PClip testPatternClip(Environment& env, int width, int height, int frames) {
   const bool sidesFit = width >= 2 && height >= 2 && width <= y4m::kMaxSide &&
