@@ -21,3 +21,7 @@ detail = SubtractAndSign(src, blend).Unsign
 # own makes it `last`, which Clamp then takes as its first clip.
 detail
 Clamp(lifted, lifted, 24, 24)
+
+# Clamp writes a new frame, whose colour planes the host hands out grey:
+# the picture's own colour goes back on.
+MergeChroma(last, src)

@@ -1,6 +1,6 @@
 // Fuzzes the script parser and evaluator with arbitrary text, on an embedded
-// host with the built plugin loaded and the TestPattern source (nothing that
-// opens files). A script may be refused, but only with a LocatedError that
+// host with the built plugin loaded, the TestPattern source and MergeChroma
+// (nothing that opens files). A script may be refused, but only with a LocatedError that
 // points into the text; when it yields a clip of modest size, its first and
 // last frames are fetched and must have the clip's size, and frame 0 is
 // fetched again with each of its host calls made to raise in turn. After
@@ -79,7 +79,9 @@ void fuzzScript(std::string_view text) {
   QUORVANT_FUZZ_CHECK(resident != nullptr, "cannot load %s", QUORVANT_PLUGIN_PATH);
   host::Environment env;
   env.loadPlugin(QUORVANT_PLUGIN_PATH);
-  runner::addTestPattern(env);
+  runner::ScriptHost scriptHost(env, "");
+  scriptHost.addTestPattern();
+  scriptHost.addMergeChroma();
   try {
     const AVSValue last = script::runScript(text, env);
     if (last.IsClip()) {

@@ -1,48 +1,89 @@
 #include "runner/host_functions.h"
 
+#include <unistd.h>
+
+#include <utility>
+
 #include "embedded_host/test_pattern.h"
-#include "embedded_host/y4m_source.h"
+#include "runner/merge_chroma.h"
 
 namespace quorvant::runner {
 namespace {
 
-// Each creator is registered with its environment as user data.
-host::Environment& environmentOf(void* userData) {
-  return *static_cast<host::Environment*>(userData);
+std::string joinPath(const std::string& folder, const std::string& path) {
+  if (folder.empty() || path.empty() || path[0] == '/') return path;
+  return folder + "/" + path;
 }
 
-AVSValue AVS_CDECL CreateTestPattern(AVSValue args, void* userData, IScriptEnvironment*) {
-  return AVSValue(host::testPatternClip(environmentOf(userData), args[0].AsInt(), args[1].AsInt(),
-                                        args[2].AsInt()));
-}
-
-AVSValue AVS_CDECL CreateY4MSource(AVSValue args, void* userData, IScriptEnvironment*) {
-  return AVSValue(host::y4mSourceClip(environmentOf(userData), args[0].AsString()));
-}
-
-// Answers the plugin's description string.
-AVSValue AVS_CDECL LoadPlugin(AVSValue args, void* userData, IScriptEnvironment*) {
-  host::Environment& env = environmentOf(userData);
-  const std::string description = env.loadPlugin(args[0].AsString());
-  return AVSValue(env.SaveString(description.c_str(), int(description.size())));
-}
+ScriptHost& hostOf(void* self) { return *static_cast<ScriptHost*>(self); }
 
 }  // namespace
 
-void addTestPattern(host::Environment& env) {
-  env.AddFunction("TestPattern", "iii", CreateTestPattern, &env);
+std::string pluginPath(const std::string& folder, const std::string& path) {
+  if (path.find('/') != std::string::npos) return joinPath(folder, path);
+  // dlopen would search only the system's library path for a bare name.
+  const std::string beside = (folder.empty() ? "." : folder) + "/" + path;
+  return ::access(beside.c_str(), F_OK) == 0 ? beside : path;
 }
 
-void addY4MSource(host::Environment& env) {
-  env.AddFunction("Y4MSource", "s", CreateY4MSource, &env);
+ScriptHost::ScriptHost(host::Environment& environment, std::string scriptFolder, int kept)
+    : env(environment), folder(std::move(scriptFolder)), keptFrames(kept) {}
+
+std::string ScriptHost::resolve(const std::string& path) const {
+  return path == "-" ? path : joinPath(folder, path);
 }
 
-void addLoadPlugin(host::Environment& env) { env.AddFunction("LoadPlugin", "s", LoadPlugin, &env); }
+std::optional<y4m::Format> ScriptHost::sourceFormat(int width, int height) const {
+  for (const y4m::Format& format : formats) {
+    if (format.width == width && format.height == height) return format;
+  }
+  return std::nullopt;
+}
 
-void addHostFunctions(host::Environment& env) {
-  addTestPattern(env);
-  addY4MSource(env);
-  addLoadPlugin(env);
+AVSValue ScriptHost::CreateTestPattern(AVSValue args, void* self, IScriptEnvironment*) {
+  ScriptHost& host = hostOf(self);
+  const int width = args[0].AsInt();
+  const int height = args[1].AsInt();
+  const PClip clip = host::testPatternClip(host.env, width, height, args[2].AsInt());
+  host.formats.push_back(host::testPatternFormat(width, height));
+  return AVSValue(clip);
+}
+
+AVSValue ScriptHost::CreateY4MSource(AVSValue args, void* self, IScriptEnvironment*) {
+  ScriptHost& host = hostOf(self);
+  const std::string path = host.resolve(args[0].AsString());
+  const auto stream = host.streams.find(path);
+  if (stream != host.streams.end()) return AVSValue(stream->second);
+  host::Y4MSourceClip source = host::openY4MSource(host.env, path, host.keptFrames);
+  host.formats.push_back(source.format);
+  if (source.streamed) host.streams.emplace(path, source.clip);
+  return AVSValue(source.clip);
+}
+
+// Answers the plugin's description string.
+AVSValue ScriptHost::LoadPlugin(AVSValue args, void* self, IScriptEnvironment*) {
+  ScriptHost& host = hostOf(self);
+  const std::string description = host.env.loadPlugin(pluginPath(host.folder, args[0].AsString()));
+  return AVSValue(host.env.SaveString(description.c_str(), int(description.size())));
+}
+
+void ScriptHost::addTestPattern() {
+  env.AddFunction("TestPattern", "iii", CreateTestPattern, this);
+}
+
+void ScriptHost::addY4MSource() { env.AddFunction("Y4MSource", "s", CreateY4MSource, this); }
+
+void ScriptHost::addMergeChroma() {
+  env.AddFunction("MergeChroma", "cc", CreateMergeChroma, nullptr);
+}
+
+void ScriptHost::addLoadPlugin() { env.AddFunction("LoadPlugin", "s", LoadPlugin, this); }
+
+void ScriptHost::addAll() {
+  addTestPattern();
+  addY4MSource();
+  addMergeChroma();
+  addLoadPlugin();
 }
 
 }  // namespace quorvant::runner

@@ -11,8 +11,8 @@
 
 int main(int argc, char** argv) {
   using namespace quorvant::runner;
-  // A reader that goes away (a closed pipe) makes writes fail with an
-  // error, reported as such, instead of killing the program.
+  // A reader that goes away (a closed pipe) makes writes fail with EPIPE,
+  // on which the run ends quietly, instead of killing the program.
   signal(SIGPIPE, SIG_IGN);
   Options options;
   try {
@@ -21,8 +21,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quorvant: %s (see quorvant --help)\n", error.what());
     return kUsageError;
   }
-  if (options.help) {
-    std::fputs(usageText().c_str(), stdout);
+  if (options.help || options.version) {
+    std::fputs((options.help ? usageText() : versionText()).c_str(), stdout);
     return kSuccess;
   }
   return runProgram(options);

@@ -18,18 +18,38 @@ bool parseFrameNumber(const std::string& text, int& value) {
   return true;
 }
 
+// N (that frame), N- (from N to the end) or FIRST-LAST.
 FrameRange parseFrameRange(const std::string& text) {
   const size_t dash = text.find('-');
   FrameRange range;
-  if (dash == std::string::npos || !parseFrameNumber(text.substr(0, dash), range.first) ||
-      !parseFrameNumber(text.substr(dash + 1), range.last)) {
-    throw UsageError("--frames wants FIRST-LAST (two frame numbers, such as 0-99), not \"" + text +
-                     "\"");
+  int last = 0;
+  const bool valid = parseFrameNumber(text.substr(0, dash), range.first) &&
+                     (dash == std::string::npos || dash + 1 == text.size() ||
+                      parseFrameNumber(text.substr(dash + 1), last));
+  if (!valid) {
+    throw UsageError(
+        "--frames wants N, N- or FIRST-LAST (frame numbers, such as 7, 100- or 0-99), "
+        "not \"" +
+        text + "\"");
   }
-  if (range.first > range.last) {
+  if (dash == std::string::npos) {
+    range.last = range.first;
+  } else if (dash + 1 < text.size()) {
+    range.last = last;
+  }
+  if (range.last && range.first > *range.last) {
     throw UsageError("--frames " + text + ": the first frame comes after the last");
   }
   return range;
+}
+
+int parseThreads(const std::string& text) {
+  int threads = 0;
+  if (!parseFrameNumber(text, threads) || threads < 1 || threads > kMaxThreads) {
+    throw UsageError("--threads wants a number from 1 to " + std::to_string(kMaxThreads) +
+                     ", not \"" + text + "\"");
+  }
+  return threads;
 }
 
 }  // namespace
@@ -79,6 +99,8 @@ Options parseOptions(const std::vector<std::string>& arguments) {
       options.info = true;
     } else if (name == "--frames") {
       options.frames = parseFrameRange(value());
+    } else if (name == "--threads") {
+      options.threads = parseThreads(value());
     } else if (name == "--plugin") {
       options.plugin = value();
     } else if (name == "--quiet" || name == "-q") {
@@ -90,11 +112,15 @@ Options parseOptions(const std::vector<std::string>& arguments) {
     } else if (name == "--help" || name == "-h") {
       noValue();
       options.help = true;
+    } else if (name == "--version") {
+      noValue();
+      options.version = true;
     } else {
       throw UsageError("unknown option \"" + argument + "\"");
     }
   }
-  if (!haveScript && !options.help) throw UsageError("no script: give a file or -e TEXT");
+  if (!haveScript && !options.help && !options.version)
+    throw UsageError("no script: give a file or -e TEXT");
   return options;
 }
 
@@ -107,26 +133,38 @@ and writes the resulting clip as YUV4MPEG2 (Y4M) video. SCRIPT is a file,
 or - to read the script from standard input.
 
 Options:
-  -o FILE            write to FILE, replaced only when complete
-                     (default, and "-": standard output)
+  -o FILE            write to FILE (through a symbolic link, to its
+                     target), replaced only when complete and keeping its
+                     permissions (default, and "-": standard output)
   --info             print width, height, pixel type, frame count and
                      frame rate instead of frames
-  --frames FIRST-LAST
-                     write only frames FIRST to LAST (inclusive)
+  --frames N | N- | FIRST-LAST
+                     only frame N, the frames from N to the end, or FIRST
+                     to LAST (inclusive)
+  --threads N        frames computed at once (default: one per processor)
   --plugin PATH      load this plugin library instead of the one
-                     installed beside the program
+                     installed beside the program (a name without a slash
+                     is looked for in the current folder first)
   -e TEXT            the script itself, instead of a file
   --quiet            no progress report (shown on a terminal while
                      writing to a file)
+  --version          the program's version
   --help             this text
 
 Script functions besides the plugin's:
   TestPattern(int width, int height, int frames)
-  Y4MSource(string path)        8-bit 4:2:0 Y4M; "-" is standard input
+  Y4MSource(string path)        8-bit 4:2:0 Y4M; "-" is standard input;
+                                a pipe is read as the frames arrive
+  MergeChroma(clip luma, clip chroma)
+                                luma's Y plane with chroma's U and V
   LoadPlugin(string path)
+Relative paths in a script start from the script's folder.
 
-Exit status: 0 success; 1 script, plugin or input error; 2 usage error.
+Exit status: 0 success (also when the reader of the video stops early);
+1 script, plugin or input error; 2 usage error; 130 interrupted (Ctrl-C).
 )";
 }
+
+std::string versionText() { return "quorvant " QUORVANT_VERSION "\n"; }
 
 }  // namespace quorvant::runner

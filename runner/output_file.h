@@ -1,44 +1,48 @@
 // Where the video goes. A named regular file is written under a temporary
-// name in the same folder and renamed over the target only by commit(), so
-// a run that fails (or is interrupted) leaves the target as it was and no
-// half-written file behind. Standard output, and targets that are not
-// regular files (a device such as /dev/null, a named pipe), are written
-// directly.
+// name beside it and renamed over it only by commit(), so that a run that
+// fails (or is interrupted) leaves it as it was and no half-written file
+// behind; the new file keeps the old one's permissions and owner. A
+// symbolic link is followed: its target is replaced, the link stays. A file
+// that the user may not write is refused at once. Standard output, and
+// targets that are not regular files (a device such as /dev/null, a FIFO),
+// are written directly.
 #ifndef QUORVANT_RUNNER_OUTPUT_FILE_H
 #define QUORVANT_RUNNER_OUTPUT_FILE_H
 
-#include <cstdio>
 #include <string>
+
+#include "runner/interrupts.h"
 
 namespace quorvant::runner {
 
 class OutputFile {
  public:
-  // "-" is standard output. Throws std::runtime_error when the file (or its
-  // temporary) cannot be created.
-  explicit OutputFile(const std::string& path);
-  // Without commit(): closes and removes the temporary.
+  // "-" is standard output. `interrupts` learns of the temporary, to remove
+  // it. Throws std::runtime_error ("cannot write PATH: why").
+  OutputFile(const std::string& path, Interrupts& interrupts);
+  // Without commit(): removes the temporary.
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  std::FILE* stream() const { return out; }
-  bool isStandardOutput() const { return out == stdout; }
+  // Written with plain write(2) calls: nothing is held back in a buffer.
+  int descriptor() const { return fd; }
+  bool isStandardOutput() const { return standardOutput; }
   // Whether the target appears only at commit() (a regular file).
   bool replacesTarget() const { return !temporary.empty(); }
-  // Whether OutputFile(path) will write a temporary and rename it.
-  static bool writesTemporary(const std::string& path);
 
-  // Flushes everything to the file and puts it in place. Throws
-  // std::runtime_error with the reason when that fails (disk full, ...).
+  // Puts the file in place, on disk first. Throws std::runtime_error
+  // ("write error: why") when that fails (disk full, ...).
   void commit();
 
  private:
   void discard();
 
-  std::string target;
+  Interrupts& interrupts;
+  std::string target;     // with symbolic links followed
   std::string temporary;  // empty when writing the target directly
-  std::FILE* out = nullptr;
+  int fd = -1;
+  bool standardOutput = false;
   bool committed = false;
 };
 

@@ -1,26 +1,27 @@
 #include "runner/program.h"
 
 #include <limits.h>
-#include <signal.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <iostream>
 #include <new>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 
 #include "embedded_host/environment.h"
-#include "embedded_host/y4m.h"
+#include "embedded_host/stream_clip.h"
+#include "runner/frame_pipeline.h"
 #include "runner/host_functions.h"
+#include "runner/interrupts.h"
 #include "runner/output_file.h"
 #include "runner/progress.h"
 #include "runner/script_evaluator.h"
+#include "runner/script_source.h"
+#include "y4m/writer.h"
 
 namespace quorvant::runner {
 namespace {
@@ -31,6 +32,10 @@ class Failure : public std::runtime_error {
   explicit Failure(const std::string& what) : std::runtime_error(what) {}
 };
 
+// The reader of the output has gone (a closed pipe): the run ends quietly,
+// successfully, at the first write that finds it gone.
+struct ReaderGone {};
+
 std::string folderOfExecutable() {
   char path[PATH_MAX];
   const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
@@ -38,37 +43,6 @@ std::string folderOfExecutable() {
   const std::string executable(path, size_t(length));
   const size_t slash = executable.rfind('/');
   return slash == std::string::npos ? "." : executable.substr(0, slash);
-}
-
-std::string readScript(const Options& options, std::string& name) {
-  if (options.scriptText) {
-    name = "command line";
-    return *options.scriptText;
-  }
-  std::ostringstream text;
-  if (options.scriptPath == "-") {
-    name = "standard input";
-    text << std::cin.rdbuf();
-    return text.str();
-  }
-  name = options.scriptPath;
-  const auto unreadable = [&](const std::string& why) {
-    return Failure("cannot read the script " + options.scriptPath + ": " + why);
-  };
-  struct stat info {};
-  if (::stat(options.scriptPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-    throw unreadable("it is a directory");
-  }
-  std::FILE* file = std::fopen(options.scriptPath.c_str(), "rb");
-  if (!file) throw unreadable(std::strerror(errno));
-  std::string script;
-  char chunk[4096];
-  size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) script.append(chunk, got);
-  const bool failed = std::ferror(file);
-  std::fclose(file);
-  if (failed) throw unreadable("read error");
-  return script;
 }
 
 std::string pixelTypeName(int pixelType) {
@@ -91,12 +65,14 @@ std::string pixelTypeName(int pixelType) {
   }
 }
 
-void printInfo(const VideoInfo& vi) {
+std::string infoText(const VideoInfo& vi, int frames) {
   const double rate = vi.fps_denominator ? double(vi.fps_numerator) / vi.fps_denominator : 0.0;
-  std::printf("width: %d\nheight: %d\npixel type: %s\nframes: %d\nframe rate: %u/%u (%.3f fps)\n",
-              vi.width, vi.height, pixelTypeName(vi.pixel_type).c_str(), vi.num_frames,
-              vi.fps_numerator, vi.fps_denominator, rate);
-  std::fflush(stdout);
+  char text[256];
+  std::snprintf(text, sizeof text,
+                "width: %d\nheight: %d\npixel type: %s\nframes: %d\nframe rate: %u/%u (%.3f fps)\n",
+                vi.width, vi.height, pixelTypeName(vi.pixel_type).c_str(), frames, vi.fps_numerator,
+                vi.fps_denominator, rate);
+  return text;
 }
 
 void checkWritable(const VideoInfo& vi) {
@@ -132,110 +108,104 @@ y4m::ConstPlanes planesOf(const PVideoFrame& frame, const VideoInfo& vi, int n) 
   return y4m::ConstPlanes{plane(PLANAR_Y), plane(PLANAR_U), plane(PLANAR_V)};
 }
 
-// Holds back the signals that ask the program to stop while frames are
-// written, so that it can remove its temporary output first; interrupted()
-// tells whether one came, and takes it.
-class DeferredInterrupts {
- public:
-  DeferredInterrupts() {
-    sigemptyset(&stopping);
-    sigaddset(&stopping, SIGINT);
-    sigaddset(&stopping, SIGTERM);
-    sigaddset(&stopping, SIGHUP);
-    sigprocmask(SIG_BLOCK, &stopping, &previous);
+// The output's stream header: the clip's size and rate, and the description
+// (interlacing, aspect, chroma siting, colour range) of the first source of
+// that size, as the filters keep the picture's geometry.
+y4m::Format outputFormat(const VideoInfo& vi, const ScriptHost& host) {
+  y4m::Format format;
+  if (const std::optional<y4m::Format> source = host.sourceFormat(vi.width, vi.height)) {
+    format = *source;
+  } else {
+    format.interlacing = "p";
+    format.aspect = "0:0";
+    format.chroma = "420jpeg";
   }
-  ~DeferredInterrupts() { sigprocmask(SIG_SETMASK, &previous, nullptr); }
-  DeferredInterrupts(const DeferredInterrupts&) = delete;
-  DeferredInterrupts& operator=(const DeferredInterrupts&) = delete;
+  format.width = vi.width;
+  format.height = vi.height;
+  format.fpsNumerator = vi.fps_numerator;
+  format.fpsDenominator = vi.fps_denominator;
+  return format;
+}
 
-  bool interrupted() const {
-    sigset_t pending;
-    sigpending(&pending);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-      if (sigismember(&pending, signal)) {
-        const timespec now{0, 0};
-        sigset_t one;
-        sigemptyset(&one);
-        sigaddset(&one, signal);
-        sigtimedwait(&one, nullptr, &now);
-        return true;
-      }
+// What --frames asked for and how many frames the clip has.
+std::string rangeFailure(const FrameRange& asked, int frames) {
+  std::string text = "--frames " + std::to_string(asked.first);
+  if (!asked.last) {
+    text += "-";
+  } else if (*asked.last != asked.first) {
+    text += "-" + std::to_string(*asked.last);
+  }
+  return text + ": the clip has " +
+         (frames > 0 ? std::to_string(frames) + " frames (0-" + std::to_string(frames - 1) + ")"
+                     : std::string("no frames"));
+}
+
+// The frames a run covers, once the clip's length is known.
+struct Span {
+  FrameRange range;     // last: none when the clip's length is that of a stream
+  bool lengthOfStream;  // ends where a stream ends
+};
+
+Span spanOf(const Options& options, const VideoInfo& vi, const ScriptHost& host) {
+  Span span{options.frames.value_or(FrameRange{}),
+            host.readsStream() && vi.num_frames == host::kStreamFrameCount};
+  if (span.lengthOfStream) return span;
+  if (!span.range.last) span.range.last = vi.num_frames - 1;
+  if (span.range.first >= vi.num_frames || *span.range.last >= vi.num_frames) {
+    throw Failure(rangeFailure(options.frames.value_or(FrameRange{}), vi.num_frames));
+  }
+  return span;
+}
+
+// A stream ended at frame `end`: fine unless the range wanted more.
+void checkStreamEnd(const Options& options, const Span& span, int end) {
+  const FrameRange& range = span.range;
+  if (end <= range.first || (range.last && *range.last >= end)) {
+    throw Failure(rangeFailure(options.frames.value_or(FrameRange{}), end));
+  }
+}
+
+void writeText(const OutputFile& output, const std::string& text) {
+  y4m::DescriptorSink sink(output.descriptor());
+  const iovec piece{const_cast<char*>(text.data()), text.size()};
+  try {
+    sink.write(&piece, 1);
+  } catch (const y4m::WriteError& error) {
+    if (error.error == EPIPE) throw ReaderGone{};
+    throw;
+  }
+}
+
+class Run {
+ public:
+  Run(const Options& options, Interrupts& interrupts)
+      : options(options),
+        script(readScript(options)),
+        output(options.output, interrupts),
+        threads(options.threads.value_or(std::min(availableProcessors(), kMaxThreads))),
+        host(env, script.folder, 2 * framesInFlight(threads)) {}
+
+  int execute() {
+    host.addAll();
+    loadPlugin();
+    clip = evaluate();
+    const VideoInfo vi = clip->GetVideoInfo();
+    const Span span = spanOf(options, vi, host);
+    if (options.info) {
+      writeText(output, infoText(vi, countFrames(span)));
+      output.commit();
+      return kSuccess;
     }
-    return false;
+    writeFrames(vi, span);
+    if (options.poolStats) printPoolStats();
+    return kSuccess;
   }
 
  private:
-  sigset_t stopping;
-  sigset_t previous;
-};
-
-void writeFrames(const PClip& clip, host::Environment& env, const Options& options,
-                 FrameRange range) {
-  const VideoInfo vi = clip->GetVideoInfo();
-  checkWritable(vi);
-  // Signals that would stop the program wait while a temporary file exists,
-  // so that it is always removed. Elsewhere (a pipe or a device that may
-  // block) they keep their usual effect.
-  std::optional<DeferredInterrupts> interrupts;
-  if (OutputFile::writesTemporary(options.output)) interrupts.emplace();
-  OutputFile output(options.output);
-  const bool showProgress = !options.quiet && !output.isStandardOutput() && ::isatty(STDERR_FILENO);
-  Progress progress(showProgress ? stderr : nullptr, range.last - range.first + 1);
-  // What a failure adds: the target keeps its old content, or stays absent.
-  const std::string untouched =
-      output.replacesTarget() ? " (" + options.output + " was not written)" : "";
-  const auto stopWhenInterrupted = [&]() {
-    if (interrupts && interrupts->interrupted()) throw Failure("interrupted" + untouched);
-  };
-  try {
-    y4m::Format format;
-    format.width = vi.width;
-    format.height = vi.height;
-    format.fpsNumerator = vi.fps_numerator;
-    format.fpsDenominator = vi.fps_denominator;
-    y4m::Y4MWriter writer(output.stream(), format);
-    for (int n = range.first; n <= range.last; ++n) {
-      stopWhenInterrupted();
-      PVideoFrame frame;
-      try {
-        frame = clip->GetFrame(n, &env);
-      } catch (const std::bad_alloc&) {
-        throw Failure("frame " + std::to_string(n) + ": out of memory" + untouched);
-      } catch (const std::exception& error) {
-        throw Failure("frame " + std::to_string(n) + ": " + error.what() + untouched);
-      }
-      writer.writeFrame(planesOf(frame, vi, n));
-      progress.frameDone();
-    }
-    stopWhenInterrupted();
-    output.commit();
-  } catch (const Failure&) {
-    progress.abandon();
-    throw;
-  } catch (const std::exception& error) {  // a frame of another size, a write that failed
-    progress.abandon();
-    throw Failure(error.what() + untouched);
-  }
-  progress.finish();
-}
-
-// One line: "pool: F frames (f in use), B buffers (b in use), peak memory K KiB".
-void printPoolStats(const host::FramePoolStats& pool) {
-  rusage usage{};
-  ::getrusage(RUSAGE_SELF, &usage);
-  std::fprintf(stderr,
-               "pool: %zu frames (%zu in use), %zu buffers (%zu in use), peak memory %ld KiB\n",
-               pool.frames, pool.framesInUse, pool.buffers, pool.buffersInUse, usage.ru_maxrss);
-}
-
-int evaluateAndWrite(const Options& options) {
-  std::string scriptName;
-  const std::string text = readScript(options, scriptName);
-
-  host::Environment env;
-  addHostFunctions(env);
-  const std::optional<std::string> plugin = options.plugin ? options.plugin : defaultPluginPath();
-  if (plugin) {
+  void loadPlugin() {
+    const std::optional<std::string> plugin =
+        options.plugin ? pluginPath("", *options.plugin) : defaultPluginPath();
+    if (!plugin) return;
     try {
       env.loadPlugin(*plugin);
     } catch (const std::exception& error) {
@@ -243,42 +213,126 @@ int evaluateAndWrite(const Options& options) {
     }
   }
 
-  AVSValue result;
-  try {
-    result = script::runScript(text, env);
-  } catch (const script::LocatedError& error) {
-    std::string message = error.what();
-    if (message.rfind("there is no", 0) == 0 && !env.findFunction("Sign")) {
-      message += " (no plugin is loaded: use --plugin PATH or LoadPlugin)";
+  PClip evaluate() {
+    AVSValue result;
+    try {
+      result = script::runScript(script.text, env);
+    } catch (const script::LocatedError& error) {
+      std::string message = error.what();
+      if (message.rfind("there is no", 0) == 0 && !env.findFunction("Sign")) {
+        message += " (no plugin is loaded: use --plugin PATH or LoadPlugin)";
+      }
+      throw Failure(script.name + ":" + std::to_string(error.where.line) + ":" +
+                    std::to_string(error.where.column) + ": " + message);
     }
-    throw Failure(scriptName + ":" + std::to_string(error.where.line) + ":" +
-                  std::to_string(error.where.column) + ": " + message);
-  }
-  if (!result.IsClip()) {
-    throw Failure(scriptName + ": the script's value, last, is not a clip");
-  }
-  const PClip clip = result.AsClip();
-  result = AVSValue();
-  const VideoInfo& vi = clip->GetVideoInfo();
-  FrameRange range{0, vi.num_frames - 1};
-  if (options.frames) {
-    range = *options.frames;
-    if (range.last >= vi.num_frames) {
-      throw Failure("--frames " + std::to_string(range.first) + "-" + std::to_string(range.last) +
-                    ": the clip has " +
-                    (vi.num_frames > 0 ? std::to_string(vi.num_frames) + " frames (0-" +
-                                             std::to_string(vi.num_frames - 1) + ")"
-                                       : std::string("no frames")));
+    if (!result.IsClip()) {
+      throw Failure(script.name + ": the script's value, last, is not a clip");
     }
+    return result.AsClip();
   }
-  if (options.info) {
-    printInfo(vi);
-    return kSuccess;
+
+  // Computes the frames of the span on the worker threads and hands each to
+  // `deliver` in order; answers the frame after the last one delivered. A
+  // frame that fails becomes a Failure "frame N: why".
+  int computeFrames(const Span& span, const std::function<void(int, const PVideoFrame&)>& deliver,
+                    const std::string& untouched) {
+    int next = span.range.first;
+    try {
+      computeInOrder(clip, &env, span.range.first, span.range.last, threads,
+                     [&](int n, const PVideoFrame& frame) {
+                       deliver(n, frame);
+                       next = n + 1;
+                       return true;
+                     });
+    } catch (const host::EndOfStream& end) {
+      if (!span.lengthOfStream)
+        throw Failure("frame " + std::to_string(next) + ": " + end.what() + untouched);
+      checkStreamEnd(options, span, next);
+    } catch (const Failure&) {
+      throw;
+    } catch (const ReaderGone&) {
+      throw;
+    } catch (const y4m::WriteError& error) {
+      if (error.error == EPIPE) throw ReaderGone{};
+      throw Failure(error.what() + untouched);
+    } catch (const std::bad_alloc&) {
+      throw Failure("frame " + std::to_string(next) + ": out of memory" + untouched);
+    } catch (const std::exception& error) {
+      throw Failure("frame " + std::to_string(next) + ": " + error.what() + untouched);
+    }
+    return next;
   }
-  writeFrames(clip, env, options, range);
-  if (options.poolStats) printPoolStats(env.poolStats());
-  return kSuccess;
-}
+
+  int countFrames(const Span& span) {
+    if (!span.lengthOfStream) return *span.range.last - span.range.first + 1;
+    const int end = computeFrames(
+        span, [](int, const PVideoFrame&) {}, "");
+    return end - span.range.first;
+  }
+
+  void writeFrames(const VideoInfo& vi, const Span& span) {
+    checkWritable(vi);
+    const bool showProgress =
+        !options.quiet && !output.isStandardOutput() && ::isatty(STDERR_FILENO);
+    const int total = span.range.last ? *span.range.last - span.range.first + 1 : 0;
+    Progress progress(showProgress ? stderr : nullptr, total);
+    // What a failure adds: the target keeps its old content, or stays absent.
+    const std::string untouched =
+        output.replacesTarget() ? " (" + options.output + " was not written)" : "";
+    try {
+      y4m::DescriptorSink sink(output.descriptor());
+      std::optional<y4m::Y4MWriter> writer;
+      try {
+        writer.emplace(sink, outputFormat(vi, host));
+      } catch (const y4m::WriteError& error) {
+        if (error.error == EPIPE) throw ReaderGone{};
+        throw Failure(error.what() + untouched);
+      }
+      computeFrames(
+          span,
+          [&](int n, const PVideoFrame& frame) {
+            y4m::ConstPlanes planes;
+            try {
+              planes = planesOf(frame, vi, n);
+            } catch (const std::runtime_error& error) {
+              throw Failure(error.what() + untouched);
+            }
+            writer->writeFrame(planes);
+            progress.frameDone();
+          },
+          untouched);
+      try {
+        output.commit();
+      } catch (const std::runtime_error& error) {
+        throw Failure(error.what() + untouched);
+      }
+    } catch (...) {
+      progress.abandon();
+      throw;
+    }
+    progress.finish();
+  }
+
+  // One line: "pool: F frames (f in use), B buffers (b in use), peak memory K KiB".
+  void printPoolStats() {
+    const host::FramePoolStats pool = env.poolStats();
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    std::fprintf(stderr,
+                 "pool: %zu frames (%zu in use), %zu buffers (%zu in use), peak memory %ld KiB\n",
+                 pool.frames, pool.framesInUse, pool.buffers, pool.buffersInUse, usage.ru_maxrss);
+  }
+
+  const Options& options;
+  const ScriptSource script;
+  OutputFile output;
+  const int threads;
+  // Dropped in reverse order: the clip (whose code may live in a plugin)
+  // and the script's sources before the environment.
+  host::Environment env;
+  ScriptHost host;
+  PClip clip;
+};
 
 }  // namespace
 
@@ -298,10 +352,12 @@ int runProgram(const Options& options) {
                  "into a pipe\n");
     return kUsageError;
   }
+  Interrupts interrupts;
   try {
-    return evaluateAndWrite(options);
-  } catch (const Failure& failure) {
-    std::fprintf(stderr, "quorvant: %s\n", failure.what());
+    Run run(options, interrupts);
+    return run.execute();
+  } catch (const ReaderGone&) {
+    return kSuccess;
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "quorvant: out of memory\n");
   } catch (const std::exception& error) {

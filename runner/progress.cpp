@@ -4,8 +4,12 @@ namespace quorvant::runner {
 
 std::string progressLine(int done, int total, double seconds) {
   char line[96];
-  std::snprintf(line, sizeof line, "frame %d/%d, %.1f frames/s", done, total,
-                seconds > 0 ? done / seconds : 0.0);
+  const double rate = seconds > 0 ? done / seconds : 0.0;
+  if (total > 0) {
+    std::snprintf(line, sizeof line, "frame %d/%d, %.1f frames/s", done, total, rate);
+  } else {
+    std::snprintf(line, sizeof line, "frame %d, %.1f frames/s", done, rate);
+  }
   return line;
 }
 

@@ -9,11 +9,13 @@
 
 namespace quorvant::runner {
 
-// "frame 120/1000, 48.0 frames/s"
+// "frame 120/1000, 48.0 frames/s"; "frame 120, 48.0 frames/s" when the
+// total is not known (0).
 std::string progressLine(int done, int total, double seconds);
 
 class Progress {
  public:
+  // `total` 0: not known (the length of a stream).
   Progress(std::FILE* terminal, int total);
   void frameDone();
   // The final line and an end of line (when anything was shown).

@@ -1,5 +1,6 @@
 #include "runner/script_evaluator.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <utility>
@@ -144,13 +145,35 @@ AVSValue Evaluator::call(const std::string& name, std::vector<AVSValue> argument
     }
     arguments = std::move(withLast);
   }
+  const int depth = chainDepth(arguments);
+  if (depth > kMaxChainDepth) {
+    throw LocatedError("chain of filters too deep (more than " + std::to_string(kMaxChainDepth) +
+                           " calls one on another)",
+                       where);
+  }
+  AVSValue result;
   try {
-    return env.call(function->name, arguments);
+    result = env.call(function->name, arguments);
   } catch (const IScriptEnvironment::NotFound&) {
     throw LocatedError(function->name + ": a function that it called does not exist", where);
   } catch (const std::exception& error) {
     throw LocatedError(error.what(), where);
   }
+  if (result.IsClip()) {
+    const PClip clip = result.AsClip();
+    made[static_cast<void*>(clip)] = Made{clip, depth};
+  }
+  return result;
+}
+
+int Evaluator::chainDepth(const std::vector<AVSValue>& arguments) const {
+  int deepest = 0;
+  for (const AVSValue& argument : arguments) {
+    if (!argument.IsClip()) continue;
+    const auto it = made.find(static_cast<void*>(argument.AsClip()));
+    deepest = std::max(deepest, it == made.end() ? 1 : it->second.depth);
+  }
+  return deepest + 1;
 }
 
 AVSValue runScript(std::string_view text, host::Environment& env) {

@@ -17,11 +17,17 @@
 // own messages unchanged), comes out as a LocatedError at the call that
 // raised it. Values returned hold clips whose code may live in a plugin:
 // drop them before the environment.
+//
+// A clip's frame is computed by calls nested as deep as its chain of
+// filters, on the stack of the thread that asks: a call that would make a
+// chain deeper than kMaxChainDepth is refused, so that no frame is ever
+// asked of a chain too deep for the stack (see runner/frame_pipeline.h).
 #ifndef QUORVANT_RUNNER_SCRIPT_EVALUATOR_H
 #define QUORVANT_RUNNER_SCRIPT_EVALUATOR_H
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "embedded_host/environment.h"
@@ -29,6 +35,9 @@
 #include "runner/script_syntax.h"
 
 namespace quorvant::script {
+
+// Most filters a clip may be made of one on another (a source counts as one).
+constexpr int kMaxChainDepth = 10000;
 
 class Evaluator {
  public:
@@ -43,8 +52,17 @@ class Evaluator {
   AVSValue call(const std::string& name, std::vector<AVSValue> arguments, bool mayPassLast,
                 Location where);
   bool lookUp(const std::string& name, AVSValue& value);
+  // The depth of the chain a call makes of its clip arguments.
+  int chainDepth(const std::vector<AVSValue>& arguments) const;
 
   host::Environment& env;
+  // Each clip the script has made, held so that its address is not reused,
+  // with the depth of its chain.
+  struct Made {
+    PClip clip;
+    int depth;
+  };
+  std::unordered_map<const void*, Made> made;
 };
 
 // Parses and runs `text`.

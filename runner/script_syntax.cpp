@@ -323,6 +323,13 @@ class Parser {
 
 }  // namespace
 
-Script parseScript(std::string_view text) { return Parser(text).script(); }
+Script parseScript(std::string_view text) {
+  // A UTF-8 byte-order mark, as some editors save, is not part of the script.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+    text.remove_prefix(kByteOrderMark.size());
+  }
+  return Parser(text).script();
+}
 
 }  // namespace quorvant::script

@@ -6,8 +6,9 @@
 //   integers:                  decimal (123, -5) or hexadecimal ($FF)
 //   comments:                  from # to the end of the line
 //
-// Names are compared without regard to case when evaluated. parseScript
-// throws LocatedError (line and column, 1-based) for the first fault.
+// Names are compared without regard to case when evaluated. A UTF-8
+// byte-order mark at the start is passed over. parseScript throws
+// LocatedError (line and column, 1-based) for the first fault.
 #ifndef QUORVANT_RUNNER_SCRIPT_SYNTAX_H
 #define QUORVANT_RUNNER_SCRIPT_SYNTAX_H
 

@@ -1,0 +1,49 @@
+// Ctrl-C (SIGINT), SIGTERM and SIGHUP end the program at once with status
+// 128 + the signal's number (130 for Ctrl-C), even while it waits for input
+// or for its reader: a thread of its own waits for them. The temporary
+// output named here is removed first, so that the target stays as it was.
+#ifndef QUORVANT_RUNNER_INTERRUPTS_H
+#define QUORVANT_RUNNER_INTERRUPTS_H
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <functional>
+#include <mutex>
+#include <string>
+
+namespace quorvant::runner {
+
+class Interrupts {
+ public:
+  // Blocks the signals in the calling thread, and so in every thread it
+  // starts afterwards, and starts the thread that waits for them.
+  Interrupts();
+  ~Interrupts();
+  Interrupts(const Interrupts&) = delete;
+  Interrupts& operator=(const Interrupts&) = delete;
+
+  // The file to remove when interrupted ("" for none), and what the message
+  // "quorvant: interrupted" adds.
+  void removeOnInterrupt(const std::string& path, const std::string& note);
+  // Runs `step`, which puts the temporary output in its place or removes
+  // it, wholly before or wholly after an interrupt; then there is nothing
+  // left to remove.
+  void withoutInterrupt(const std::function<void()>& step);
+
+ private:
+  static void* waitForSignal(void* self);
+
+  sigset_t signals;
+  sigset_t previous;
+  pthread_t waiter;
+  bool started = false;
+  std::mutex mutex;  // guards what follows
+  bool stopping = false;
+  std::string temporary;
+  std::string note;
+};
+
+}  // namespace quorvant::runner
+
+#endif  // QUORVANT_RUNNER_INTERRUPTS_H

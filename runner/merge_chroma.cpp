@@ -1,0 +1,66 @@
+#include "runner/merge_chroma.h"
+
+#include <cstring>
+#include <initializer_list>
+
+namespace quorvant::runner {
+namespace {
+
+void copyPlane(const PVideoFrame& from, BYTE* to, int toPitch, int plane) {
+  const int rowSize = from->GetRowSize(plane);
+  const int fromPitch = from->GetPitch(plane);
+  const BYTE* source = from->GetReadPtr(plane);
+  for (int y = 0; y < from->GetHeight(plane); ++y) {
+    std::memcpy(to + ptrdiff_t(y) * toPitch, source + ptrdiff_t(y) * fromPitch, size_t(rowSize));
+  }
+}
+
+class MergeChroma : public GenericVideoFilter {
+ public:
+  MergeChroma(const PClip& luma, const PClip& chroma) : GenericVideoFilter(luma), chroma(chroma) {}
+
+  // Writes into whichever frame this call alone holds, copying the fewest
+  // bytes: the chroma planes into the luma frame, else the luma plane into
+  // the chroma frame, else all three into a new frame.
+  PVideoFrame AVS_STDCALL GetFrame(int n, IScriptEnvironment* env) override {
+    PVideoFrame lumaFrame = child->GetFrame(n, env);
+    PVideoFrame chromaFrame = chroma->GetFrame(n, env);
+    if (lumaFrame->IsWritable()) {
+      copyInto(lumaFrame, chromaFrame, {PLANAR_U, PLANAR_V});
+      return lumaFrame;
+    }
+    if (chromaFrame->IsWritable()) {
+      copyInto(chromaFrame, lumaFrame, {PLANAR_Y});
+      return chromaFrame;
+    }
+    PVideoFrame merged = env->NewVideoFrame(vi);
+    copyInto(merged, lumaFrame, {PLANAR_Y});
+    copyInto(merged, chromaFrame, {PLANAR_U, PLANAR_V});
+    return merged;
+  }
+
+ private:
+  static void copyInto(const PVideoFrame& target, const PVideoFrame& source,
+                       std::initializer_list<int> planes) {
+    for (const int plane : planes) {
+      copyPlane(source, target->GetWritePtr(plane), target->GetPitch(plane), plane);
+    }
+  }
+
+  PClip chroma;
+};
+
+}  // namespace
+
+AVSValue AVS_CDECL CreateMergeChroma(AVSValue args, void*, IScriptEnvironment* env) {
+  const PClip luma = args[0].AsClip();
+  const PClip chroma = args[1].AsClip();
+  const VideoInfo& lumaInfo = luma->GetVideoInfo();
+  const VideoInfo& chromaInfo = chroma->GetVideoInfo();
+  if (!lumaInfo.IsYV12() || !chromaInfo.IsYV12()) env->ThrowError("MergeChroma requires YV12.");
+  if (lumaInfo.width != chromaInfo.width) env->ThrowError("MergeChroma: widths do not match.");
+  if (lumaInfo.height != chromaInfo.height) env->ThrowError("MergeChroma: heights do not match.");
+  return AVSValue(new MergeChroma(luma, chroma));
+}
+
+}  // namespace quorvant::runner
