@@ -1,8 +1,8 @@
 // A long run of the runner keeps its memory flat: a chain of every filter
 // over a few thousand TestPattern frames ends with the host's frame pool no
-// larger than after a tenth of them, nothing left in use, and (outside
-// sanitizer builds, whose allocators hold freed memory back) the same peak
-// memory give or take a little.
+// larger than what the frames in flight need, nothing left in use, and
+// (outside sanitizer builds, whose allocators hold freed memory back) the
+// same peak memory as a tenth of the run, give or take a little.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,7 +10,7 @@
 
 #include "tests/runner/program_runner.h"
 
-namespace quorvant::testing {
+namespace quorvant::test {
 namespace {
 
 struct RunFigures {
@@ -27,9 +27,10 @@ std::string chainScript(int frames) {
          "3)\n";
 }
 
-RunFigures runChain(int frames) {
+RunFigures runChain(int frames, int threads) {
   const ProgramResult run =
-      runQuorvant({"--quiet", "--pool-stats", "-o", "/dev/null", "-e", chainScript(frames)});
+      runQuorvant({"--quiet", "--pool-stats", "--threads", std::to_string(threads), "-o",
+                   "/dev/null", "-e", chainScript(frames)});
   RunFigures figures;
   EXPECT_EQ(run.status, 0) << run.err;
   const size_t line = run.err.find("pool: ");
@@ -46,16 +47,21 @@ RunFigures runChain(int frames) {
 }
 
 TEST(LongRun, FramePoolAndMemoryStayFlatOverThousandsOfFrames) {
-  const RunFigures shortRun = runChain(300);
-  const RunFigures longRun = runChain(3000);
+  const RunFigures shortRun = runChain(300, 1);
+  const RunFigures longRun = runChain(3000, 1);
 
   EXPECT_EQ(longRun.framesInUse, 0u);
   EXPECT_EQ(longRun.buffersInUse, 0u);
-  // The pool reached its size within the first 300 frames and kept it.
-  EXPECT_EQ(longRun.frames, shortRun.frames);
-  EXPECT_EQ(longRun.buffers, shortRun.buffers);
-  // Seven filters hold a few frames at once, not one per frame served.
-  EXPECT_LE(longRun.buffers, 16u);
+  // Seven filters hold a few frames at once, for each of the two frames in
+  // flight with one thread (one computed, one written), not one per frame
+  // served: the pool stays within that however long the run.
+  EXPECT_LE(shortRun.buffers, 2 * 12u);
+  EXPECT_LE(longRun.buffers, 2 * 12u);
+  // The same with eight frames in flight on four threads.
+  const RunFigures threaded = runChain(3000, 4);
+  EXPECT_EQ(threaded.framesInUse, 0u);
+  EXPECT_EQ(threaded.buffersInUse, 0u);
+  EXPECT_LE(threaded.buffers, 8 * 12u);
 #ifndef QUORVANT_SANITIZED
   // 2700 more frames leaking 500 bytes each would not pass (a frame is
   // 112.5 KiB).
@@ -66,4 +72,4 @@ TEST(LongRun, FramePoolAndMemoryStayFlatOverThousandsOfFrames) {
 }
 
 }  // namespace
-}  // namespace quorvant::testing
+}  // namespace quorvant::test

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -14,7 +15,7 @@
 
 #include "tests/runner/program_runner.h"
 
-namespace quorvant::testing {
+namespace quorvant::test {
 namespace {
 
 // Exactly one line on standard error that starts with "quorvant: " and
@@ -23,12 +24,6 @@ void expectOneLineError(const ProgramResult& result, const std::string& expected
   EXPECT_EQ(result.err.rfind("quorvant: ", 0), 0u) << result.err;
   EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
   EXPECT_NE(result.err.find(expected), std::string::npos) << result.err;
-}
-
-std::string y4mStream(const std::string& header, const std::vector<std::string>& frames) {
-  std::string bytes = header + "\n";
-  for (const std::string& frame : frames) bytes += "FRAME\n" + frame;
-  return bytes;
 }
 
 // A 160x16 frame (3840 bytes) of one byte value.
@@ -43,11 +38,15 @@ TEST(RunnerCommandLine, UsageErrorsExitWithTwo) {
       {{"-e", "Sign", "x.avs"}, "give one script"},
       {{"a.avs", "b.avs"}, "give one script"},
       {{"--info=yes", "-e", "Sign"}, "--info takes no value"},
-      {{"--frames", "3", "-e", "Sign"}, "--frames wants FIRST-LAST"},
-      {{"--frames=1-x", "-e", "Sign"}, "--frames wants FIRST-LAST"},
-      {{"--frames", "-1-3", "-e", "Sign"}, "--frames wants FIRST-LAST"},
-      {{"--frames", "0-99999999999", "-e", "Sign"}, "--frames wants FIRST-LAST"},
+      {{"--frames", "3x", "-e", "Sign"}, "--frames wants N, N- or FIRST-LAST"},
+      {{"--frames=1-x", "-e", "Sign"}, "--frames wants N, N- or FIRST-LAST"},
+      {{"--frames", "-1-3", "-e", "Sign"}, "--frames wants N, N- or FIRST-LAST"},
+      {{"--frames", "-", "-e", "Sign"}, "--frames wants N, N- or FIRST-LAST"},
+      {{"--frames", "0-99999999999", "-e", "Sign"}, "--frames wants N, N- or FIRST-LAST"},
       {{"--frames", "5-3", "-e", "Sign"}, "--frames 5-3: the first frame comes after the last"},
+      {{"--threads", "0", "-e", "Sign"}, "--threads wants a number from 1 to 64, not \"0\""},
+      {{"--threads=65", "-e", "Sign"}, "--threads wants a number from 1 to 64"},
+      {{"--version=2"}, "--version takes no value"},
   };
   for (const auto& [arguments, message] : cases) {
     SCOPED_TRACE(message);
@@ -58,10 +57,16 @@ TEST(RunnerCommandLine, UsageErrorsExitWithTwo) {
   }
 }
 
-TEST(RunnerCommandLine, HelpAndInfo) {
+TEST(RunnerCommandLine, HelpVersionAndInfo) {
   const ProgramResult help = runQuorvant({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("Usage: quorvant [options] SCRIPT\n", 0), 0u);
+
+  const ProgramResult version = runQuorvant({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("quorvant ", 0), 0u);
+  EXPECT_TRUE(version.out.size() > 9 && isdigit(version.out[9])) << version.out;
+  EXPECT_EQ(version.out.find('\n'), version.out.size() - 1) << version.out;
 
   const ProgramResult info = runQuorvant({"--info", "-e", "TestPattern(320, 240, 7)"});
   EXPECT_EQ(info.status, 0) << info.err;
@@ -71,15 +76,51 @@ TEST(RunnerCommandLine, HelpAndInfo) {
   EXPECT_TRUE(info.err.empty());
 }
 
-TEST(RunnerCommandLine, BundledExampleUsesEveryFunction) {
+// --info counts the frames --frames selects, and writes where -o says.
+TEST(RunnerCommandLine, InfoHonoursFramesAndOutput) {
+  const std::vector<std::pair<std::string, std::string>> counts = {
+      {"2-5", "frames: 4\n"}, {"6", "frames: 1\n"}, {"3-", "frames: 4\n"}, {"0-", "frames: 7\n"}};
+  for (const auto& [frames, line] : counts) {
+    SCOPED_TRACE(frames);
+    const ProgramResult info =
+        runQuorvant({"--info", "--frames", frames, "-e", "TestPattern(320, 240, 7)"});
+    EXPECT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find(line), std::string::npos) << info.out;
+  }
+  const ProgramResult beyond =
+      runQuorvant({"--info", "--frames", "7-", "-e", "TestPattern(320, 240, 7)"});
+  EXPECT_EQ(beyond.status, 1);
+  expectOneLineError(beyond, "--frames 7-: the clip has 7 frames (0-6)");
+
+  TemporaryFolder folder;
+  const std::string target = folder.file("info.txt");
+  const ProgramResult toFile =
+      runQuorvant({"--info", "-o", target, "--frames", "1-2", "-e", "TestPattern(320, 240, 7)"});
+  EXPECT_EQ(toFile.status, 0) << toFile.err;
+  EXPECT_EQ(toFile.out, "");
+  EXPECT_EQ(
+      readFile(target),
+      "width: 320\nheight: 240\npixel type: YV12\nframes: 2\nframe rate: 25/1 (25.000 fps)\n");
+}
+
+TEST(RunnerCommandLine, BundledExampleUsesEveryFunctionAndKeepsTheColour) {
   const std::string script = readFile(QUORVANT_EXAMPLE_PATH);
   for (const char* function : {"Sign", "Unsign", "SimpleAverage", "ShiftedMinimum",
-                               "SubtractAndSign", "Clamp", "TestPattern"}) {
+                               "SubtractAndSign", "Clamp", "TestPattern", "MergeChroma"}) {
     EXPECT_NE(script.find(function), std::string::npos) << function;
   }
   const ProgramResult result = runQuorvant({QUORVANT_EXAMPLE_PATH, "--frames", "0-2"});
   ASSERT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(parseY4M(result.out).frames.size(), 3u);
+  const Y4MVideo video = parseY4M(result.out);
+  ASSERT_EQ(video.frames.size(), 3u);
+  // The pattern's colour, not the grey of a new frame.
+  const Y4MVideo pattern =
+      parseY4M(runQuorvant({"--frames", "0-2", "-e", "TestPattern(640, 360, 150)"}).out);
+  ASSERT_EQ(pattern.frames.size(), 3u);
+  const size_t luma = 640 * 360;
+  for (size_t n = 0; n < 3; ++n) {
+    EXPECT_EQ(video.frames[n].substr(luma), pattern.frames[n].substr(luma)) << "frame " << n;
+  }
 }
 
 TEST(RunnerOutput, FramesAsY4MOnStandardOutput) {
@@ -93,7 +134,9 @@ TEST(RunnerOutput, FramesAsY4MOnStandardOutput) {
   const Y4MVideo source = parseY4M(plain.out);
   const Y4MVideo signedVideo = parseY4M(flipped.out);
   const Y4MVideo clampedVideo = parseY4M(clamped.out);
-  EXPECT_EQ(source.header, "YUV4MPEG2 W160 H16 F25:1 Ip A0:0 C420jpeg");
+  // The pattern says what it is: progressive, square pixels, centred
+  // chroma, limited range.
+  EXPECT_EQ(source.header, "YUV4MPEG2 W160 H16 F25:1 Ip A1:1 C420jpeg XCOLORRANGE=LIMITED");
   ASSERT_EQ(source.frames.size(), 4u);
   ASSERT_EQ(signedVideo.frames.size(), 4u);
   ASSERT_EQ(clampedVideo.frames.size(), 4u);
@@ -110,19 +153,28 @@ TEST(RunnerOutput, FramesAsY4MOnStandardOutput) {
 }
 
 TEST(RunnerOutput, FrameRange) {
-  const ProgramResult all = runQuorvant({"-e", "TestPattern(160, 16, 4)"});
-  const ProgramResult some = runQuorvant({"--frames", "1-2", "-e", "TestPattern(160, 16, 4)"});
-  ASSERT_EQ(some.status, 0) << some.err;
-  const Y4MVideo whole = parseY4M(all.out);
-  const Y4MVideo part = parseY4M(some.out);
-  ASSERT_EQ(part.frames.size(), 2u);
-  EXPECT_EQ(part.frames[0], whole.frames[1]);
-  EXPECT_EQ(part.frames[1], whole.frames[2]);
-
-  const ProgramResult beyond = runQuorvant({"--frames", "2-4", "-e", "TestPattern(160, 16, 4)"});
-  EXPECT_EQ(beyond.status, 1);
-  expectOneLineError(beyond, "--frames 2-4: the clip has 4 frames (0-3)");
-  EXPECT_TRUE(beyond.out.empty());
+  const Y4MVideo whole = parseY4M(runQuorvant({"-e", "TestPattern(160, 16, 4)"}).out);
+  ASSERT_EQ(whole.frames.size(), 4u);
+  const std::vector<std::pair<std::string, std::vector<size_t>>> ranges = {
+      {"1-2", {1, 2}}, {"2", {2}}, {"1-", {1, 2, 3}}, {"3-3", {3}}, {"0-", {0, 1, 2, 3}}};
+  for (const auto& [frames, expected] : ranges) {
+    SCOPED_TRACE(frames);
+    const ProgramResult some = runQuorvant({"--frames", frames, "-e", "TestPattern(160, 16, 4)"});
+    ASSERT_EQ(some.status, 0) << some.err;
+    const Y4MVideo part = parseY4M(some.out);
+    ASSERT_EQ(part.frames.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+      EXPECT_EQ(part.frames[i], whole.frames[expected[i]]);
+  }
+  for (const auto& [frames, message] : std::vector<std::pair<std::string, std::string>>{
+           {"2-4", "--frames 2-4: the clip has 4 frames (0-3)"},
+           {"4", "--frames 4: the clip has 4 frames (0-3)"},
+           {"9-", "--frames 9-: the clip has 4 frames (0-3)"}}) {
+    const ProgramResult beyond = runQuorvant({"--frames", frames, "-e", "TestPattern(160, 16, 4)"});
+    EXPECT_EQ(beyond.status, 1);
+    expectOneLineError(beyond, message);
+    EXPECT_TRUE(beyond.out.empty());
+  }
 }
 
 // 136 x 10: rows of 136 and 68 bytes in frames whose pitches are 144 and 80,
@@ -207,6 +259,9 @@ TEST(RunnerY4M, BadInputIsRefusedWithWhatIsWrong) {
        "frame size 9999999999x9999999999 is too large"},
       {y4mStream("YUV4MPEG2 W16384 H16384", {frame}), "frame size 16384x16384 is too large"},
       {y4mStream("YUV4MPEG2 W161 H16", {frame}), "frame size 161x16 is odd"},
+      {y4mStream(header + " Ix", {frame}), "malformed header: bad interlacing \"Ix\""},
+      {y4mStream(header + " A1", {frame}), "malformed header: bad aspect ratio \"A1\""},
+      {y4mStream(header + " A1:x", {frame}), "malformed header: bad aspect ratio \"A1:x\""},
       {y4mStream(header, {}), "the stream has no frames"},
       {y4mStream(header, {frame, frame.substr(0, 100)}),
        "truncated: frame 1 has 100 of 3840 bytes"},
@@ -223,9 +278,50 @@ TEST(RunnerY4M, BadInputIsRefusedWithWhatIsWrong) {
     EXPECT_EQ(result.status, 1);
     expectOneLineError(result, "command line:2:3: Y4MSource: " + path + ": " + message);
     EXPECT_TRUE(result.out.empty());
+    // Read from a pipe, in order, the same faults are found in the same
+    // words (those of frames when the frame is reached).
+    const ProgramResult piped = runQuorvant({"-e", "Y4MSource(\"-\")"}, bytes);
+    EXPECT_EQ(piped.status, 1);
+    expectOneLineError(piped, "Y4MSource: -: " + message);
   }
   const ProgramResult folderAsInput = runQuorvant({"-e", "Y4MSource(\"" + folder.path() + "\")"});
   expectOneLineError(folderAsInput, ": cannot open: it is a directory");
+}
+
+// The output keeps the picture's description as its source states it:
+// interlacing, aspect, chroma siting and the X tags understood (colour
+// range, subsampling); unknown X tags are dropped.
+TEST(RunnerY4M, DescriptionPassesThrough) {
+  TemporaryFolder folder;
+  const std::string frame = flatFrame(90);
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"YUV4MPEG2 W160 H16 F25:1 It A8:9 C420mpeg2 XCOLORRANGE=FULL",
+       "YUV4MPEG2 W160 H16 F25:1 It A8:9 C420mpeg2 XCOLORRANGE=FULL"},
+      {"YUV4MPEG2 W160 H16 F30000:1001 Ib A128:117 C420paldv XYSCSS=420PALDV XFOO=1 "
+       "XCOLORRANGE=LIMITED",
+       "YUV4MPEG2 W160 H16 F30000:1001 Ib A128:117 C420paldv XYSCSS=420PALDV XCOLORRANGE=LIMITED"},
+      {"YUV4MPEG2 C420 H16 W160 Im F24:1 A0:0 XCOLORRANGE=ODD",
+       "YUV4MPEG2 W160 H16 F24:1 Im A0:0 C420"},
+      {"YUV4MPEG2 W160 H16", "YUV4MPEG2 W160 H16 F25:1"},
+  };
+  const std::string path = folder.file("in.y4m");
+  for (const auto& [header, written] : cases) {
+    SCOPED_TRACE(header);
+    const std::string bytes = y4mStream(header, {frame, frame});
+    writeFile(path, bytes);
+    const ProgramResult fromFile = runQuorvant({"-e", "Y4MSource(\"" + path + "\").Sign"});
+    EXPECT_EQ(fromFile.status, 0) << fromFile.err;
+    EXPECT_EQ(parseY4M(fromFile.out).header, written);
+    const ProgramResult fromPipe = runQuorvant({"-e", "Y4MSource(\"-\").Sign"}, bytes);
+    EXPECT_EQ(fromPipe.status, 0) << fromPipe.err;
+    EXPECT_EQ(fromPipe.out, fromFile.out);
+  }
+  // The description is that of the first source with the output's size.
+  writeFile(path, y4mStream("YUV4MPEG2 W160 H16 F25:1 It A8:9", {frame}));
+  const ProgramResult mixed =
+      runQuorvant({"-e", "a = TestPattern(320, 32, 1)\nb = Y4MSource(\"" + path + "\")\nb.Sign"});
+  EXPECT_EQ(mixed.status, 0) << mixed.err;
+  EXPECT_EQ(parseY4M(mixed.out).header, "YUV4MPEG2 W160 H16 F25:1 It A8:9");
 }
 
 TEST(RunnerMessages, ScriptFaultsNameFileLineAndColumn) {
@@ -309,38 +405,110 @@ TEST(RunnerOutputFile, FailedRunLeavesTargetAsItWas) {
   EXPECT_EQ(folder.entries(), std::vector<std::string>{"out.y4m"});
 }
 
-TEST(RunnerOutputFile, InterruptedRunRemovesItsTemporary) {
+// Ctrl-C (SIGINT) while frames are written: exit status 130, the target as
+// it was, no temporary left.
+TEST(RunnerOutputFile, InterruptedRunExitsWith130AndLeavesTheTarget) {
   TemporaryFolder folder;
   const std::string target = folder.file("out.y4m");
-  const std::string program = quorvantPath();
-  const std::string script = "TestPattern(128, 16, 100000)";
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const char* argv[] = {program.c_str(), "-o", target.c_str(), "-e", script.c_str(), nullptr};
-    ::execv(argv[0], const_cast<char**>(argv));
-    _exit(127);
-  }
+  writeFile(target, "old content");
+  RunningProgram run({quorvantPath(), "-o", target, "-e", "TestPattern(128, 16, 1000000)"});
   // Wait for the temporary to appear: frames are being written.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (folder.entries().empty() && std::chrono::steady_clock::now() < deadline) {
+  while (folder.entries().size() < 2 && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  ASSERT_EQ(folder.entries().size(), 1u);
-  ::kill(child, SIGINT);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_TRUE(folder.entries().empty());
+  ASSERT_EQ(folder.entries().size(), 2u);
+  run.signal(SIGINT);
+  const ProgramResult result = run.finish();
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.status, 130);
+  EXPECT_EQ(result.err, "quorvant: interrupted (" + target + " was not written)\n");
+  EXPECT_EQ(readFile(target), "old content");
+  EXPECT_EQ(folder.entries(), std::vector<std::string>{"out.y4m"});
 }
 
-TEST(RunnerOutputFile, ClosedPipeIsAWriteError) {
-  const ProgramResult result = runCommand(
+// -o through a symbolic link replaces the file it points to, atomically,
+// and leaves the link a link; a link to nothing gets its file made.
+TEST(RunnerOutputFile, WritesThroughSymbolicLinks) {
+  TemporaryFolder folder;
+  ::mkdir(folder.file("videos").c_str(), 0755);
+  const std::string target = folder.file("videos/real.y4m");
+  const std::string link = folder.file("link.y4m");
+  writeFile(target, "old content");
+  ASSERT_EQ(::symlink("videos/real.y4m", link.c_str()), 0);
+  const std::string failing =
+      "LoadPlugin(\"" QUORVANT_FAILING_PLUGIN_PATH "\")\nTestPattern(160, 16, 10).FailAt(5)";
+
+  ProgramResult result = runQuorvant({"-o", link, "-e", failing});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(readFile(target), "old content");
+  EXPECT_EQ(folder.entries(), (std::vector<std::string>{"link.y4m", "videos"}));
+
+  result = runQuorvant({"-o", link, "-e", "TestPattern(160, 16, 3)"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  struct stat info {};
+  ASSERT_EQ(::lstat(link.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  EXPECT_EQ(parseY4M(readFile(target)).frames.size(), 3u);
+  EXPECT_EQ(TemporaryFolder::entriesOf(folder.file("videos")),
+            std::vector<std::string>{"real.y4m"});
+
+  const std::string dangling = folder.file("dangling.y4m");
+  ASSERT_EQ(::symlink("videos/new.y4m", dangling.c_str()), 0);
+  result = runQuorvant({"-o", dangling, "-e", "TestPattern(160, 16, 2)"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(parseY4M(readFile(folder.file("videos/new.y4m"))).frames.size(), 2u);
+}
+
+// A file without write permission is refused before anything is computed,
+// and stays as it was (the superuser too respects a file with no write bit).
+TEST(RunnerOutputFile, RefusesAFileThatMayNotBeWritten) {
+  TemporaryFolder folder;
+  const std::string target = folder.file("protected.y4m");
+  writeFile(target, "keep me");
+  ::chmod(target.c_str(), 0444);
+  const ProgramResult result = runQuorvant({"-o", target, "-e", "TestPattern(160, 16, 3)"});
+  EXPECT_EQ(result.status, 1);
+  expectOneLineError(result, "cannot write " + target + ": ");
+  EXPECT_EQ(readFile(target), "keep me");
+  EXPECT_EQ(folder.entries(), std::vector<std::string>{"protected.y4m"});
+}
+
+// The new file keeps the old one's permissions, and its owner when the
+// process may give it (as the superuser).
+TEST(RunnerOutputFile, KeepsPermissionsAndOwner) {
+  TemporaryFolder folder;
+  const std::string target = folder.file("shared.y4m");
+  writeFile(target, "old content");
+  ::chmod(target.c_str(), 0664);
+  const bool superuser = ::geteuid() == 0;
+  if (superuser) {
+    ASSERT_EQ(::chown(target.c_str(), 4321, 4322), 0);
+  }
+  const ProgramResult result = runQuorvant({"-o", target, "-e", "TestPattern(160, 16, 2)"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  struct stat info {};
+  ASSERT_EQ(::stat(target.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0664u);
+  if (superuser) {
+    EXPECT_EQ(info.st_uid, 4321u);
+    EXPECT_EQ(info.st_gid, 4322u);
+  }
+}
+
+// A reader that stops early (head, a player closed) ends the run quietly
+// and successfully; any other failed write is an error.
+TEST(RunnerOutputFile, ClosedPipeEndsTheRunQuietly) {
+  const ProgramResult closed = runCommand(
       {"bash", "-c",
        "'" + quorvantPath() +
            "' -e 'TestPattern(640, 480, 500)' | head -c 100 > /dev/null; echo ${PIPESTATUS[0]}"});
-  EXPECT_EQ(result.out, "1\n");
-  expectOneLineError(result, "write error: Broken pipe");
+  EXPECT_EQ(closed.out, "0\n");
+  EXPECT_EQ(closed.err, "");
+
+  const ProgramResult full = runQuorvant({"-o", "/dev/full", "-e", "TestPattern(640, 480, 5)"});
+  EXPECT_EQ(full.status, 1);
+  EXPECT_EQ(full.err, "quorvant: write error: No space left on device\n");
 }
 
 TEST(RunnerTerminal, ProgressOnlyOnATerminalAndNoVideoToIt) {
@@ -362,5 +530,92 @@ TEST(RunnerTerminal, ProgressOnlyOnATerminalAndNoVideoToIt) {
   EXPECT_NE(toTerminal.out.find("standard output is a terminal"), std::string::npos);
 }
 
+// Names without a slash are looked for in the current folder first; paths
+// in a script start from the script's folder, wherever the run starts.
+TEST(RunnerPaths, PluginsAndVideoBesideTheScript) {
+  TemporaryFolder folder;
+  ASSERT_EQ(::symlink(QUORVANT_PLUGIN_PATH, folder.file("libquorvant.so").c_str()), 0);
+  RunningProgram named({quorvantPath(), "--plugin", "libquorvant.so", "--info", "-e",
+                        "TestPattern(160, 16, 1).Sign"},
+                       folder.path());
+  const ProgramResult fromHere = named.finish();
+  EXPECT_EQ(fromHere.status, 0) << fromHere.err;
+
+  ::mkdir(folder.file("scripts").c_str(), 0755);
+  ASSERT_EQ(::symlink(QUORVANT_FAILING_PLUGIN_PATH, folder.file("scripts/libtest.so").c_str()), 0);
+  const std::string clip = runQuorvant({"-e", "TestPattern(160, 16, 3)"}).out;
+  writeFile(folder.file("scripts/clip.y4m"), clip);
+  writeFile(folder.file("scripts/run.avs"),
+            "LoadPlugin(\"libtest.so\")\nY4MSource(\"clip.y4m\").FailAt(99)\n");
+  RunningProgram beside({quorvantPath(), "scripts/run.avs"}, folder.path());
+  const ProgramResult fromScript = beside.finish();
+  EXPECT_EQ(fromScript.status, 0) << fromScript.err;
+  EXPECT_EQ(fromScript.out, clip);
+}
+
+TEST(RunnerScripts, ByteOrderMarkIsPassedOver) {
+  TemporaryFolder folder;
+  const std::string script = folder.file("saved.avs");
+  writeFile(script, "\xEF\xBB\xBFTestPattern(160, 16, 2)\r\nSign\r\n");
+  const ProgramResult result = runQuorvant({script});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, runQuorvant({"-e", "TestPattern(160, 16, 2).Sign"}).out);
+  writeFile(script, "\xEF\xBB\xBFSign(1)");
+  expectOneLineError(runQuorvant({script}),
+                     script + ":1:1: invalid arguments to function \"Sign\"");
+}
+
+// A video given where the script goes is refused from its first bytes,
+// without waiting for the rest.
+TEST(RunnerScripts, VideoGivenAsTheScriptIsRefusedAtOnce) {
+  TemporaryFolder folder;
+  const std::string video = folder.file("clip.y4m");
+  writeFile(video, runQuorvant({"-e", "TestPattern(160, 16, 2)"}).out);
+  const ProgramResult file = runQuorvant({video});
+  EXPECT_EQ(file.status, 1);
+  EXPECT_EQ(file.err, "quorvant: " + video +
+                          ": a video, not a script (read it in one: -e 'Y4MSource(\"" + video +
+                          "\")')\n");
+
+  RunningProgram piped({quorvantPath(), "-"});
+  piped.write("YUV4MPEG2 W160 H16 F25:1\nFRAME\n");  // and the input stays open
+  EXPECT_FALSE(piped.stillRunningAfter(20));
+  const ProgramResult result = piped.finish();
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err,
+            "quorvant: standard input: a video, not a script (read it in one: -e "
+            "'Y4MSource(\"-\")')\n");
+}
+
+// A chain deeper than the fixed limit is refused where the script makes it,
+// in one line, before any frame; a chain at the limit computes its frames.
+TEST(RunnerScripts, ChainDepthHasAFixedLimit) {
+  TemporaryFolder folder;
+  const auto chain = [](int calls) {
+    std::string text = "a = TestPattern(128, 2, 3)\n";
+    for (int i = 0; i < calls; ++i) text += "a = a.Sign\n";
+    return text + "a\n";
+  };
+  const std::string deep = folder.file("deep.avs");
+  writeFile(deep, chain(100000));
+  const ProgramResult refused = runQuorvant({"--quiet", "-o", folder.file("out.y4m"), deep});
+  EXPECT_EQ(refused.signal, 0);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "quorvant: " + deep +
+                             ":10001:7: chain of filters too deep (more than 10000 calls one on "
+                             "another)\n");
+  EXPECT_EQ(folder.entries(), std::vector<std::string>{"deep.avs"});
+
+  // 9999 Signs over the pattern: an odd number of flips.
+  writeFile(deep, chain(9999));
+  const ProgramResult atLimit = runQuorvant({deep});
+  EXPECT_EQ(atLimit.signal, 0);
+  ASSERT_EQ(atLimit.status, 0) << atLimit.err;
+  const Y4MVideo flipped = parseY4M(atLimit.out);
+  const Y4MVideo pattern = parseY4M(runQuorvant({"-e", "TestPattern(128, 2, 3)"}).out);
+  ASSERT_EQ(flipped.frames.size(), 3u);
+  for (size_t n = 0; n < 3; ++n) EXPECT_EQ(flipped.luma(n), flipTopBits(pattern.luma(n)));
+}
+
 }  // namespace
-}  // namespace quorvant::testing
+}  // namespace quorvant::test

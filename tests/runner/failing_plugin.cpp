@@ -1,6 +1,9 @@
-// A plugin for the runner's tests: FailAt(clip, int n) passes the clip's
-// frames through and raises a script error when asked for frame n, so that
-// a run can be made to fail halfway through its output.
+// A plugin for the runner's tests:
+//   FailAt(clip, int n)        passes the clip's frames through and raises a
+//                              script error when asked for frame n, so that a
+//                              run can be made to fail halfway through;
+//   ShiftFrames(clip, int by)  answers frame n with the clip's frame n + by,
+//                              asking its source out of order.
 #include "host/avisynth.h"
 
 namespace {
@@ -17,8 +20,23 @@ class FailAt : public GenericVideoFilter {
   int failing;
 };
 
+class ShiftFrames : public GenericVideoFilter {
+ public:
+  ShiftFrames(const PClip& child, int by) : GenericVideoFilter(child), by(by) {}
+  PVideoFrame AVS_STDCALL GetFrame(int n, IScriptEnvironment* env) override {
+    return child->GetFrame(n + by, env);
+  }
+
+ private:
+  int by;
+};
+
 AVSValue AVS_CDECL CreateFailAt(AVSValue args, void*, IScriptEnvironment*) {
   return AVSValue(new FailAt(args[0].AsClip(), args[1].AsInt()));
+}
+
+AVSValue AVS_CDECL CreateShiftFrames(AVSValue args, void*, IScriptEnvironment*) {
+  return AVSValue(new ShiftFrames(args[0].AsClip(), args[1].AsInt()));
 }
 
 }  // namespace
@@ -26,5 +44,6 @@ AVSValue AVS_CDECL CreateFailAt(AVSValue args, void*, IScriptEnvironment*) {
 extern "C" __attribute__((visibility("default"))) const char* AVS_STDCALL
 AvisynthPluginInit2(IScriptEnvironment* env) {
   env->AddFunction("FailAt", "ci", CreateFailAt, 0);
+  env->AddFunction("ShiftFrames", "ci", CreateShiftFrames, 0);
   return "runner test plugin";
 }

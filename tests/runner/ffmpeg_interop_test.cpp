@@ -9,7 +9,7 @@
 
 #include "tests/runner/program_runner.h"
 
-namespace quorvant::testing {
+namespace quorvant::test {
 namespace {
 
 // Rows of 330 and 165 bytes: neither fills its frame's pitch.
@@ -100,4 +100,4 @@ TEST(FfmpegInterop, ThroughPipes) {
 }
 
 }  // namespace
-}  // namespace quorvant::testing
+}  // namespace quorvant::test

@@ -10,12 +10,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-namespace quorvant::testing {
+namespace quorvant::test {
 namespace {
 
 std::vector<char*> argumentVector(const std::vector<std::string>& arguments) {
@@ -25,7 +26,7 @@ std::vector<char*> argumentVector(const std::vector<std::string>& arguments) {
   return argv;
 }
 
-void finish(pid_t child, ProgramResult& result) {
+void waitFor(pid_t child, ProgramResult& result) {
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
@@ -95,7 +96,7 @@ ProgramResult runCommand(const std::vector<std::string>& arguments, const std::s
   if (inFd >= 0) ::close(inFd);
   ::close(out[0]);
   ::close(err[0]);
-  finish(child, result);
+  waitFor(child, result);
   return result;
 }
 
@@ -134,7 +135,122 @@ ProgramResult runQuorvantInTerminal(const std::vector<std::string>& arguments) {
     }
   }
   ::close(terminal);
-  finish(child, result);
+  waitFor(child, result);
+  return result;
+}
+
+RunningProgram::RunningProgram(const std::vector<std::string>& arguments,
+                               const std::string& folder) {
+  ::signal(SIGPIPE, SIG_IGN);
+  int in[2], out[2], err[2];
+  if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC) || ::pipe2(err, O_CLOEXEC)) {
+    ADD_FAILURE() << "pipe failed";
+    return;
+  }
+  const std::vector<char*> argv = argumentVector(arguments);
+  pid = ::fork();
+  if (pid == 0) {
+    ::dup2(in[0], STDIN_FILENO);
+    ::dup2(out[1], STDOUT_FILENO);
+    ::dup2(err[1], STDERR_FILENO);
+    if (!folder.empty() && ::chdir(folder.c_str()) != 0) _exit(126);
+    ::execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  ::close(in[0]);
+  ::close(out[1]);
+  ::close(err[1]);
+  input = in[1];
+  ::fcntl(input, F_SETFL, O_NONBLOCK);
+  output = out[0];
+  error = err[0];
+}
+
+RunningProgram::~RunningProgram() {
+  if (pid > 0 && !reaped) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
+  for (const int fd : {input, output, error}) {
+    if (fd >= 0) ::close(fd);
+  }
+}
+
+bool RunningProgram::collect(int milliseconds, int alsoWritable) {
+  if (output < 0 && error < 0) return false;
+  pollfd fds[3] = {{output, POLLIN, 0}, {error, POLLIN, 0}, {alsoWritable, POLLOUT, 0}};
+  if (::poll(fds, 3, milliseconds) <= 0) return true;
+  char buffer[1 << 16];
+  for (int i = 0; i < 2; ++i) {
+    if (!fds[i].revents) continue;
+    int& fd = i == 0 ? output : error;
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got > 0) {
+      (i == 0 ? result.out : result.err).append(buffer, size_t(got));
+    } else if (got == 0 || errno != EINTR) {
+      ::close(fd);
+      fd = -1;
+    }
+  }
+  return true;
+}
+
+bool RunningProgram::write(const std::string& bytes) {
+  size_t written = 0;
+  while (written < bytes.size() && input >= 0) {
+    const ssize_t put = ::write(input, bytes.data() + written, bytes.size() - written);
+    if (put > 0) {
+      written += size_t(put);
+    } else if (put < 0 && errno == EAGAIN) {
+      collect(100, input);  // its output drained while its input is full
+    } else if (put < 0 && errno != EINTR) {
+      return false;
+    }
+  }
+  return written == bytes.size();
+}
+
+void RunningProgram::closeInput() {
+  if (input >= 0) ::close(input);
+  input = -1;
+}
+
+const std::string& RunningProgram::awaitOutput(size_t bytes, double seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (result.out.size() < bytes && output >= 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    collect(int(left.count()));
+  }
+  return result.out;
+}
+
+bool RunningProgram::stillRunningAfter(double seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid) {
+      reaped = true;
+      if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+      if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+      return false;
+    }
+    collect(10);
+  }
+  return true;
+}
+
+void RunningProgram::signal(int number) { ::kill(pid, number); }
+
+ProgramResult RunningProgram::finish() {
+  closeInput();
+  while (collect(-1)) {
+  }
+  if (!reaped) {
+    waitFor(pid, result);
+    reaped = true;
+  }
   return result;
 }
 
@@ -150,7 +266,7 @@ TemporaryFolder::~TemporaryFolder() {
   std::filesystem::remove_all(folder, ignored);
 }
 
-std::vector<std::string> TemporaryFolder::entries() const {
+std::vector<std::string> TemporaryFolder::entriesOf(const std::string& folder) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     names.push_back(entry.path().filename().string());
@@ -196,9 +312,15 @@ Y4MVideo parseY4M(const std::string& bytes) {
   return video;
 }
 
+std::string y4mStream(const std::string& header, const std::vector<std::string>& frames) {
+  std::string bytes = header + "\n";
+  for (const std::string& frame : frames) bytes += "FRAME\n" + frame;
+  return bytes;
+}
+
 std::string flipTopBits(std::string bytes) {
   for (char& byte : bytes) byte = char(uint8_t(byte) ^ 0x80);
   return bytes;
 }
 
-}  // namespace quorvant::testing
+}  // namespace quorvant::test

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace quorvant::testing {
+namespace quorvant::test {
 
 struct ProgramResult {
   int status = -1;  // the exit status; -1 when killed by a signal
@@ -30,6 +30,42 @@ ProgramResult runQuorvantInTerminal(const std::vector<std::string>& arguments);
 // The path of the built runner.
 std::string quorvantPath();
 
+// A program started with pipes for its standard input, output and error,
+// driven step by step: input written and held open, output awaited with a
+// deadline, signals sent. Whatever it prints is collected meanwhile.
+class RunningProgram {
+ public:
+  // `arguments`: the program and its arguments; run in `folder` when given.
+  explicit RunningProgram(const std::vector<std::string>& arguments,
+                          const std::string& folder = "");
+  // Kills and reaps a program still running.
+  ~RunningProgram();
+  RunningProgram(const RunningProgram&) = delete;
+  RunningProgram& operator=(const RunningProgram&) = delete;
+
+  // Writes all of `bytes` to its standard input (false when it closed it).
+  bool write(const std::string& bytes);
+  void closeInput();
+  // Waits until standard output holds `bytes` bytes, the output ends or
+  // `seconds` pass; answers what standard output holds.
+  const std::string& awaitOutput(size_t bytes, double seconds);
+  // Whether it is still running after `seconds`.
+  bool stillRunningAfter(double seconds);
+  void signal(int number);
+  // Closes its input, collects its output to the end and waits for it.
+  ProgramResult finish();
+
+ private:
+  // Moves what is ready on its output and error into `result`, waiting up
+  // to `milliseconds` for something; false when both have ended.
+  bool collect(int milliseconds, int alsoWritable = -1);
+
+  int pid = -1;
+  int input = -1, output = -1, error = -1;
+  ProgramResult result;
+  bool reaped = false;
+};
+
 // A new empty folder, removed with its content by the destructor.
 class TemporaryFolder {
  public:
@@ -41,7 +77,8 @@ class TemporaryFolder {
   const std::string& path() const { return folder; }
   std::string file(const std::string& name) const { return folder + "/" + name; }
   // Names of the entries in the folder, sorted.
-  std::vector<std::string> entries() const;
+  std::vector<std::string> entries() const { return entriesOf(folder); }
+  static std::vector<std::string> entriesOf(const std::string& folder);
 
  private:
   std::string folder;
@@ -64,9 +101,13 @@ struct Y4MVideo {
 // Fails the current test on anything else.
 Y4MVideo parseY4M(const std::string& bytes);
 
+// A Y4M stream: the header line (without '\n'), then "FRAME\n" and each
+// frame's bytes.
+std::string y4mStream(const std::string& header, const std::vector<std::string>& frames);
+
 // Each byte with its top bit flipped.
 std::string flipTopBits(std::string bytes);
 
-}  // namespace quorvant::testing
+}  // namespace quorvant::test
 
 #endif  // QUORVANT_TESTS_RUNNER_PROGRAM_RUNNER_H

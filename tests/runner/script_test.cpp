@@ -12,16 +12,25 @@
 #include "runner/host_functions.h"
 #include "runner/script_evaluator.h"
 
-namespace quorvant::script {
+namespace quorvant::test {
 namespace {
 
+using script::kMaxChainDepth;
+using script::LocatedError;
+using script::runScript;
 using Luma = std::vector<std::vector<uint8_t>>;
 
-std::unique_ptr<host::Environment> newEnvironment() {
-  auto env = std::make_unique<host::Environment>();
-  env->loadPlugin(QUORVANT_PLUGIN_PATH);
-  runner::addHostFunctions(*env);
-  return env;
+// The embedded host with the built plugin and the runner's own functions.
+struct ScriptEnvironment : host::Environment {
+  ScriptEnvironment() {
+    loadPlugin(QUORVANT_PLUGIN_PATH);
+    functions.addAll();
+  }
+  runner::ScriptHost functions{*this, ""};
+};
+
+std::unique_ptr<ScriptEnvironment> newEnvironment() {
+  return std::make_unique<ScriptEnvironment>();
 }
 
 // The Y planes of the first frames of the script's value.
@@ -130,6 +139,10 @@ TEST(ScriptFaults, MessageAndLocation) {
   const std::string pair = "a = TestPattern(160, 16, 1)\nb = TestPattern(160, 18, 1)\n";
   std::string longChain = "x = 1";
   for (int i = 0; i < 300; ++i) longChain += ".Sign";
+  // One filter on another, a statement at a time: the source and 9999
+  // calls make the deepest chain allowed.
+  std::string deepChain = "a = TestPattern(128, 2, 1)\n";
+  for (int i = 1; i <= kMaxChainDepth; ++i) deepChain += "a = a.Sign\n";
   const struct {
     std::string text;
     std::string message;  // exactly, or the start of it when it ends in "..."
@@ -156,6 +169,11 @@ TEST(ScriptFaults, MessageAndLocation) {
       // The runner's own functions.
       {"TestPattern(161, 16, 1)", "TestPattern: the size must be even...", 1, 1},
       {"TestPattern(160, 16, 0)", "TestPattern: the frame count must be at least 1 (got 0)", 1, 1},
+      {pair + "MergeChroma(a, b)", "MergeChroma: heights do not match.", 3, 1},
+      {"MergeChroma(TestPattern(160, 16, 1), TestPattern(162, 16, 1))",
+       "MergeChroma: widths do not match.", 1, 1},
+      {deepChain, "chain of filters too deep (more than 10000 calls one on another)",
+       kMaxChainDepth + 1, 7},
       {"Y4MSource(\"/nonexistent/in.y4m\")",
        "Y4MSource: /nonexistent/in.y4m: cannot open: No such file or directory", 1, 1},
       {"LoadPlugin(\"/nonexistent/plugin.so\")", "cannot load plugin \"/nonexistent/plugin.so\"...",
@@ -164,6 +182,8 @@ TEST(ScriptFaults, MessageAndLocation) {
       {"TestPattern(160, 16, 1)\nSign(", "expected an expression, found end of script", 2, 6},
       {"x = \"abc", "unterminated string", 1, 5},
       {"x = 5 @", "unexpected '@'", 1, 7},
+      {"\xEF\xBB\xBFx = 5 @", "unexpected '@'", 1, 7},  // columns start after a byte-order mark
+      {"x = 5\n\xEF\xBB\xBF", "unexpected byte 0xEF", 2, 1},
       {"x = 2147483648", "integer out of range", 1, 5},
       {"x = $123456789", "integer out of range", 1, 5},
       {"x = $", "expected hexadecimal digits after '$'", 1, 5},
@@ -191,6 +211,57 @@ TEST(ScriptFaults, MessageAndLocation) {
       }
       EXPECT_EQ(error.where.line, test.line);
       EXPECT_EQ(error.where.column, test.column);
+    }
+  }
+}
+
+// A clip of one byte value per plane.
+PClip planesClip(host::Environment& env, uint8_t y, uint8_t u, uint8_t v, host::FramePolicy policy,
+                 int pixelType = VideoInfo::CS_YV12) {
+  host::PlanarImage image;
+  image.width = 160;
+  image.height = 16;
+  image.y.assign(160 * 16, y);
+  image.u.assign(80 * 8, u);
+  image.v.assign(80 * 8, v);
+  return host::memoryClip(env, host::videoInfo(160, 16, 2, pixelType), {image}, policy);
+}
+
+// MergeChroma gives the first clip's Y plane and the second's U and V,
+// whichever of its frames it may write into, and leaves shared frames alone.
+TEST(ScriptFunctions, MergeChromaTakesLumaFromOneAndChromaFromTheOther) {
+  using host::FramePolicy;
+  for (const FramePolicy lumaPolicy : {FramePolicy::fresh, FramePolicy::shared}) {
+    for (const FramePolicy chromaPolicy : {FramePolicy::fresh, FramePolicy::shared}) {
+      SCOPED_TRACE(testing::Message()
+                   << (lumaPolicy == FramePolicy::fresh ? "fresh" : "shared") << " luma, "
+                   << (chromaPolicy == FramePolicy::fresh ? "fresh" : "shared") << " chroma");
+      const auto env = newEnvironment();
+      env->SetVar("luma", planesClip(*env, 10, 20, 30, lumaPolicy));
+      env->SetVar("chroma", planesClip(*env, 40, 50, 60, chromaPolicy));
+      const PClip merged = runScript("MergeChroma(luma, chroma)", *env).AsClip();
+      ASSERT_TRUE(merged);
+      const PVideoFrame frame = merged->GetFrame(1, env.get());
+      EXPECT_EQ(host::planeBytes(frame, PLANAR_Y), std::vector<uint8_t>(160 * 16, 10));
+      EXPECT_EQ(host::planeBytes(frame, PLANAR_U), std::vector<uint8_t>(80 * 8, 50));
+      EXPECT_EQ(host::planeBytes(frame, PLANAR_V), std::vector<uint8_t>(80 * 8, 60));
+      // Frames that sources keep are as they were.
+      const PVideoFrame luma = env->GetVar("luma").AsClip()->GetFrame(1, env.get());
+      const PVideoFrame chroma = env->GetVar("chroma").AsClip()->GetFrame(1, env.get());
+      EXPECT_EQ(host::planeBytes(luma, PLANAR_U), std::vector<uint8_t>(80 * 8, 20));
+      EXPECT_EQ(host::planeBytes(chroma, PLANAR_Y), std::vector<uint8_t>(160 * 16, 40));
+    }
+  }
+  for (const char* script : {"MergeChroma(yuy2, yv12)", "MergeChroma(yv12, yuy2)"}) {
+    SCOPED_TRACE(script);
+    const auto env = newEnvironment();
+    env->SetVar("yv12", planesClip(*env, 1, 2, 3, FramePolicy::fresh));
+    env->SetVar("yuy2", planesClip(*env, 1, 2, 3, FramePolicy::fresh, VideoInfo::CS_YUY2));
+    try {
+      runScript(script, *env);
+      ADD_FAILURE() << "no fault";
+    } catch (const LocatedError& error) {
+      EXPECT_STREQ(error.what(), "MergeChroma requires YV12.");
     }
   }
 }
@@ -223,4 +294,4 @@ TEST(ScriptRuns, LongRunKeepsThePoolSteady) {
 }
 
 }  // namespace
-}  // namespace quorvant::script
+}  // namespace quorvant::test
