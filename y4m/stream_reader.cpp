@@ -19,6 +19,7 @@ class MemoryStream : public ByteStream {
       : bytes(bytes), count(count), chunk(chunk) {}
   size_t readSome(uint8_t* into, size_t wanted) override {
     const size_t given = std::min({wanted, count - at, chunk});
+    if (given == 0) return 0;
     std::memcpy(into, bytes + at, given);
     at += given;
     return given;

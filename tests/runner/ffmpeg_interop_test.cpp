@@ -99,5 +99,46 @@ TEST(FfmpegInterop, ThroughPipes) {
   expectSigned(direct.out, piped.out);
 }
 
+// What ffmpeg says about the picture (field order, pixel aspect, colour
+// range) comes back from the runner as ffmpeg wrote it, through a file and
+// through pipes.
+TEST(FfmpegInterop, DescriptionSurvivesTheRunner) {
+  SKIP_WITHOUT_FFMPEG();
+  TemporaryFolder folder;
+  const std::string source = folder.file("interlaced.y4m");
+  const ProgramResult made =
+      runCommand({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", kSource, "-frames:v", "4", "-vf",
+                  "setsar=8/9,setfield=tff", "-color_range", "pc", "-pix_fmt", "yuv420p", "-f",
+                  "yuv4mpegpipe", source});
+  ASSERT_EQ(made.status, 0) << made.err;
+  const auto describe = [](const std::string& path, const std::string& input = "") {
+    return runCommand(
+               {"ffprobe", "-v", "error", "-show_entries",
+                "stream=field_order,sample_aspect_ratio,color_range", "-of", "csv=p=0", path},
+               input)
+        .out;
+  };
+  const std::string described = describe(source);
+  ASSERT_EQ(described, "8:9,pc,tt\n");
+
+  const ProgramResult throughFile = runQuorvant({"-e", "Y4MSource(\"" + source + "\").Sign"});
+  ASSERT_EQ(throughFile.status, 0) << throughFile.err;
+  EXPECT_EQ(describe("-", throughFile.out), described);
+  const ProgramResult throughPipe = runQuorvant({"-e", "Y4MSource(\"-\").Sign"}, readFile(source));
+  ASSERT_EQ(throughPipe.status, 0) << throughPipe.err;
+  EXPECT_EQ(throughPipe.out, throughFile.out);
+}
+
+// ffmpeg stopping after the frames it wants ends the runner's run quietly.
+TEST(FfmpegInterop, ReaderThatStopsEarly) {
+  SKIP_WITHOUT_FFMPEG();
+  const ProgramResult run =
+      runCommand({"bash", "-c",
+                  "'" + quorvantPath() +
+                      "' -e 'TestPattern(640, 360, 2000)' | ffmpeg -v error -f yuv4mpegpipe -i - "
+                      "-frames:v 10 -f null -; echo \"${PIPESTATUS[0]}\" >&2"});
+  EXPECT_EQ(run.err, "0\n");
+}
+
 }  // namespace
 }  // namespace quorvant::test

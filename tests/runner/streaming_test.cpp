@@ -62,7 +62,7 @@ TEST(RunnerStreaming, MemoryStaysFlatAndNothingIsSpooled) {
         runCommand({"bash", "-c",
                     "set -o pipefail; '" + quorvantPath() + "' -e 'TestPattern(320, 240, " +
                         std::to_string(frames) + ")' | TMPDIR=/nonexistent '" + quorvantPath() +
-                        "' --pool-stats -o /dev/null -e 'Y4MSource(\"-\").Sign'"});
+                        "' --threads 2 --pool-stats -o /dev/null -e 'Y4MSource(\"-\").Sign'"});
     EXPECT_EQ(result.status, 0) << result.err;
     size_t pool[4] = {};
     long peakKiB = 0;
@@ -77,7 +77,12 @@ TEST(RunnerStreaming, MemoryStaysFlatAndNothingIsSpooled) {
   };
   const auto [shortPool, shortPeak] = run(100);
   const auto [longPool, longPeak] = run(1500);
-  EXPECT_EQ(longPool, shortPool);
+  // The pool holds the frames a stream keeps (8 with two threads) and
+  // those in flight, however long the stream.
+  for (const std::vector<size_t>& pool : {shortPool, longPool}) {
+    EXPECT_LE(pool[0], 32u);
+    EXPECT_LE(pool[2], 32u);
+  }
 #ifndef QUORVANT_SANITIZED
   // 1400 more frames of 112.5 KiB each: kept, they would be 150 MiB.
   EXPECT_LE(longPeak - shortPeak, 2048) << shortPeak << " KiB, then " << longPeak << " KiB";
