@@ -290,7 +290,7 @@ PVideoFrame Environment::newFrame(const VideoInfo& vi, int align, std::optional<
   }
   if (fill) {
     BYTE* data = result->vfb->data;
-    std::memset(data, fill->luma, size_t(pitch) * size_t(vi.height));
+    if (fill->luma) std::memset(data, *fill->luma, size_t(pitch) * size_t(vi.height));
     if (planar) std::memset(data + offsetU, fill->chroma, size_t(size - offsetU));
   }
   return result;

@@ -27,9 +27,11 @@ struct RegisteredFunction {
 };
 
 // What a new frame's bytes hold before anyone writes them: neutral by
-// default; tests choose sentinels to see which bytes a filter wrote.
+// default; tests choose sentinels to see which bytes a filter wrote. No
+// luma value leaves the luma plane as the pool hands it out (for hosts
+// whose filters write every luma row of their new frames).
 struct FrameFill {
-  uint8_t luma = 16;
+  std::optional<uint8_t> luma = 16;
   uint8_t chroma = 128;
 };
 

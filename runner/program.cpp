@@ -186,6 +186,10 @@ class Run {
         host(env, script.folder, 2 * framesInFlight(threads)) {}
 
   int execute() {
+    // New frames get neutral grey chroma, so that the output does not
+    // depend on which buffer the pool reused; their luma is what the
+    // filters write.
+    env.setFrameFill(host::FrameFill{std::nullopt, 128});
     host.addAll();
     loadPlugin();
     clip = evaluate();
