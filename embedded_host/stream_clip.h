@@ -1,9 +1,11 @@
 // A YV12 clip read once, in order, from a Y4M stream (a pipe, a FIFO).
-// Frames are read when they are first asked for, and the last few are kept,
-// so that requests a little out of order (frames computed in flight) are
-// served; each request gets a frame of its own, writable, as from a file.
-// A request behind the kept frames is refused, never answered with another
-// frame. Memory stays flat however long the stream.
+// Frames are read when they are first asked for and kept until they are
+// taken: as FramePolicy says (embedded_host/y4m_source.h), a `fresh` clip
+// hands each frame over once, to be written into; a `shared` clip gives its
+// last few frames to every request. Frames computed in flight ask a little
+// out of order, which the kept frames absorb; a request behind them is
+// refused, never answered with another frame. Memory stays flat however
+// long the stream.
 //
 // How many frames the stream holds is known only at its end: the clip
 // reports kStreamFrameCount, and a request past the last frame raises
@@ -21,7 +23,7 @@
 
 #include "embedded_host/environment.h"
 #include "embedded_host/script_error.h"
-#include "embedded_host/source_clip.h"
+#include "embedded_host/y4m_source.h"
 #include "host/avisynth.h"
 #include "y4m/stream_reader.h"
 
@@ -38,19 +40,21 @@ class EndOfStream : public ScriptError {
   int frames;
 };
 
-class StreamClip : public HostSource {
+class StreamClip : public Y4MClip {
  public:
-  // Messages start with `prefix` ("Y4MSource: -: "); `keptFrames` >= 1.
+  // Messages start with `prefix` ("Y4MSource: -: "); at most `keptFrames`
+  // (at least 1) frames are kept.
   StreamClip(Environment& env, std::unique_ptr<y4m::StreamReader> reader, std::string prefix,
              int keptFrames);
 
+  bool streamed() const override { return true; }
   PVideoFrame AVS_STDCALL GetFrame(int n, IScriptEnvironment* env) override;
 
  private:
-  // The kept frame n, reading up to it when it has not come yet.
-  PVideoFrame keptFrame(int n);
-  // With keptMutex held: frame n when kept; raises when it never will be.
-  PVideoFrame findKept(int n) const;
+  // With keptMutex held: frame n, taken from the kept frames when the policy
+  // hands frames over; empty when it has not been read yet; raises when it
+  // never will be given.
+  PVideoFrame takeKept(int n);
   // With readMutex held: reads the next frame of the stream.
   void readNext();
 
@@ -61,7 +65,7 @@ class StreamClip : public HostSource {
   std::mutex readMutex;  // one reader at a time, in order
   std::unique_ptr<y4m::StreamReader> reader;
 
-  mutable std::mutex keptMutex;  // guards what follows
+  std::mutex keptMutex;  // guards what follows
   std::deque<std::pair<int, PVideoFrame>> kept;
   int framesRead = 0;
   bool ended = false;

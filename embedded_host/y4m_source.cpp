@@ -1,9 +1,10 @@
 #include "embedded_host/y4m_source.h"
 
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <utility>
 
-#include "embedded_host/source_clip.h"
 #include "embedded_host/stream_clip.h"
 #include "y4m/indexed_reader.h"
 #include "y4m/input.h"
@@ -11,19 +12,37 @@
 namespace quorvant::host {
 namespace {
 
-// A file's frames, read on request into frames held only by the caller.
-class IndexedClip : public HostSource {
+// A file's frames, read on request (again when they are asked for again).
+class IndexedClip : public Y4MClip {
  public:
-  IndexedClip(Environment& env, std::unique_ptr<y4m::IndexedReader> reader, std::string prefix)
-      : HostSource(y4mVideoInfo(reader->format(), reader->frameCount())),
+  IndexedClip(Environment& env, std::unique_ptr<y4m::IndexedReader> reader, std::string prefix,
+              int keptFrames)
+      : Y4MClip(reader->format(), reader->frameCount()),
         env(env),
         reader(std::move(reader)),
-        prefix(std::move(prefix)) {}
+        prefix(std::move(prefix)),
+        keptFrames(size_t(keptFrames > 0 ? keptFrames : 1)) {}
+
+  bool streamed() const override { return false; }
 
   // Frame numbers outside the clip are clamped to its first or last frame.
   PVideoFrame AVS_STDCALL GetFrame(int n, IScriptEnvironment*) override {
     env.hostCall("GetFrame");
     n = n < 0 ? 0 : n >= vi.num_frames ? vi.num_frames - 1 : n;
+    if (policy == FramePolicy::fresh) return read(n);
+    if (PVideoFrame frame = findKept(n)) return frame;
+    PVideoFrame frame = read(n);
+    const std::lock_guard<std::mutex> lock(keptMutex);
+    for (const auto& entry : kept) {
+      if (entry.first == n) return entry.second;  // another thread was quicker
+    }
+    kept.emplace_back(n, frame);
+    if (kept.size() > keptFrames) kept.pop_front();
+    return frame;
+  }
+
+ private:
+  PVideoFrame read(int n) {
     PVideoFrame frame = env.newFrameToOverwrite(vi);
     const auto plane = [&](int which) {
       return y4m::Plane{frame->GetWritePtr(which), frame->GetPitch(which)};
@@ -36,10 +55,20 @@ class IndexedClip : public HostSource {
     return frame;
   }
 
- private:
+  PVideoFrame findKept(int n) {
+    const std::lock_guard<std::mutex> lock(keptMutex);
+    for (const auto& entry : kept) {
+      if (entry.first == n) return entry.second;
+    }
+    return PVideoFrame();
+  }
+
   Environment& env;
   const std::unique_ptr<const y4m::IndexedReader> reader;
   const std::string prefix;
+  const size_t keptFrames;
+  std::mutex keptMutex;
+  std::deque<std::pair<int, PVideoFrame>> kept;  // shared: the last frames read
 };
 
 }  // namespace
@@ -57,18 +86,16 @@ Y4MSourceClip openY4MSource(Environment& env, const std::string& path, int keptF
   try {
     y4m::Input input = y4m::openInput(path);
     if (input.file) {
-      auto reader = std::make_unique<y4m::IndexedReader>(std::move(input.file));
-      opened.format = reader->format();
-      opened.clip = new IndexedClip(env, std::move(reader), prefix);
+      opened.source = new IndexedClip(
+          env, std::make_unique<y4m::IndexedReader>(std::move(input.file)), prefix, keptFrames);
     } else {
-      auto reader = std::make_unique<y4m::StreamReader>(std::move(input.stream));
-      opened.format = reader->format();
-      opened.clip = new StreamClip(env, std::move(reader), prefix, keptFrames);
-      opened.streamed = true;
+      opened.source = new StreamClip(
+          env, std::make_unique<y4m::StreamReader>(std::move(input.stream)), prefix, keptFrames);
     }
   } catch (const y4m::FormatError& error) {
     throw ScriptError(prefix + error.what());
   }
+  opened.clip = opened.source;
   return opened;
 }
 

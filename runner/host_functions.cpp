@@ -54,10 +54,18 @@ AVSValue ScriptHost::CreateY4MSource(AVSValue args, void* self, IScriptEnvironme
   const std::string path = host.resolve(args[0].AsString());
   const auto stream = host.streams.find(path);
   if (stream != host.streams.end()) return AVSValue(stream->second);
-  host::Y4MSourceClip source = host::openY4MSource(host.env, path, host.keptFrames);
-  host.formats.push_back(source.format);
-  if (source.streamed) host.streams.emplace(path, source.clip);
+  const host::Y4MSourceClip source = host::openY4MSource(host.env, path, host.keptFrames);
+  host.formats.push_back(source.source->format());
+  host.y4ms.push_back(source);
+  if (source.source->streamed()) host.streams.emplace(path, source.clip);
   return AVSValue(source.clip);
+}
+
+void ScriptHost::settleSources(const std::function<int(const PClip&)>& uses, const PClip& value) {
+  for (const host::Y4MSourceClip& source : y4ms) {
+    const int users = uses(source.clip) + (static_cast<void*>(value) == source.source ? 1 : 0);
+    source.source->setPolicy(users > 1 ? host::FramePolicy::shared : host::FramePolicy::fresh);
+  }
 }
 
 // Answers the plugin's description string.

@@ -10,6 +10,7 @@
 #ifndef QUORVANT_RUNNER_HOST_FUNCTIONS_H
 #define QUORVANT_RUNNER_HOST_FUNCTIONS_H
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -42,6 +43,14 @@ class ScriptHost {
   // Where a path written in the script lies.
   std::string resolve(const std::string& path) const;
 
+  // Once the script has run, before any frame: a Y4M source that the
+  // script uses once hands each frame over to that use, which may write
+  // into it; one used several times shares its frames among the uses, so
+  // that all see the picture as it came (embedded_host/y4m_source.h).
+  // `uses` answers how often the script passed a clip to a function; the
+  // script's value is used once more, by whoever reads it.
+  void settleSources(const std::function<int(const PClip&)>& uses, const PClip& value);
+
   // The Y4M description of the first source opened with this size.
   std::optional<y4m::Format> sourceFormat(int width, int height) const;
   // Whether a source is a stream, whose length is known only at its end.
@@ -55,8 +64,9 @@ class ScriptHost {
   host::Environment& env;
   std::string folder;
   int keptFrames;
-  std::vector<y4m::Format> formats;      // of the sources, in the order opened
-  std::map<std::string, PClip> streams;  // read once: each path opens one clip
+  std::vector<y4m::Format> formats;       // of the sources, in the order opened
+  std::vector<host::Y4MSourceClip> y4ms;  // the Y4M sources
+  std::map<std::string, PClip> streams;   // read once: each path opens one clip
 };
 
 // The library that LoadPlugin and --plugin load for `path`: a name without a

@@ -219,8 +219,9 @@ class Run {
 
   PClip evaluate() {
     AVSValue result;
+    script::Evaluator evaluator(env);
     try {
-      result = script::runScript(script.text, env);
+      result = evaluator.run(script::parseScript(script.text));
     } catch (const script::LocatedError& error) {
       std::string message = error.what();
       if (message.rfind("there is no", 0) == 0 && !env.findFunction("Sign")) {
@@ -232,7 +233,9 @@ class Run {
     if (!result.IsClip()) {
       throw Failure(script.name + ": the script's value, last, is not a clip");
     }
-    return result.AsClip();
+    const PClip value = result.AsClip();
+    host.settleSources([&](const PClip& clip) { return evaluator.usesOf(clip); }, value);
+    return value;
   }
 
   // Computes the frames of the span on the worker threads and hands each to

@@ -145,6 +145,9 @@ AVSValue Evaluator::call(const std::string& name, std::vector<AVSValue> argument
     }
     arguments = std::move(withLast);
   }
+  for (const AVSValue& argument : arguments) {
+    if (argument.IsClip()) ++uses[static_cast<void*>(argument.AsClip())];
+  }
   const int depth = chainDepth(arguments);
   if (depth > kMaxChainDepth) {
     throw LocatedError("chain of filters too deep (more than " + std::to_string(kMaxChainDepth) +
@@ -164,6 +167,11 @@ AVSValue Evaluator::call(const std::string& name, std::vector<AVSValue> argument
     made[static_cast<void*>(clip)] = Made{clip, depth};
   }
   return result;
+}
+
+int Evaluator::usesOf(const PClip& clip) const {
+  const auto it = uses.find(static_cast<void*>(clip));
+  return it == uses.end() ? 0 : it->second;
 }
 
 int Evaluator::chainDepth(const std::vector<AVSValue>& arguments) const {

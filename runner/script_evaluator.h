@@ -47,6 +47,9 @@ class Evaluator {
   // statement has produced a clip).
   AVSValue run(const Script& script);
 
+  // How many times the script passed `clip` to a function.
+  int usesOf(const PClip& clip) const;
+
  private:
   AVSValue evaluate(const Expression& expression);
   AVSValue call(const std::string& name, std::vector<AVSValue> arguments, bool mayPassLast,
@@ -63,6 +66,7 @@ class Evaluator {
     int depth;
   };
   std::unordered_map<const void*, Made> made;
+  std::unordered_map<const void*, int> uses;  // of clips, by address (held in `made`)
 };
 
 // Parses and runs `text`.

@@ -112,6 +112,41 @@ TEST(RunnerStreaming, PipeGivesWhatTheFileGives) {
   }
 }
 
+// A source used once hands its frames over: Sign writes into them and the
+// colour stays. A source used several times shares each frame among its
+// uses, so each sees the picture as it came: SimpleAverage(s.Sign, s) is
+// the average of the flipped and the plain luma, written into a new frame
+// (grey chroma). The same from a file and from a pipe.
+TEST(RunnerStreaming, SourceUsedOnceHandsFramesOverUsedTwiceShares) {
+  TemporaryFolder folder;
+  const std::string file = folder.file("in.y4m");
+  const std::string video = numberedVideo(6);
+  writeFile(file, video);
+  const size_t luma = kWidth * kHeight;
+  for (const std::string& source : {std::string("\"-\""), "\"" + file + "\""}) {
+    SCOPED_TRACE(source);
+    const ProgramResult once = runQuorvant({"-e", "Y4MSource(" + source + ").Sign"}, video);
+    ASSERT_EQ(once.status, 0) << once.err;
+    const ProgramResult twice =
+        runQuorvant({"-e", "s = Y4MSource(" + source + ")\nSimpleAverage(s.Sign, s)"}, video);
+    ASSERT_EQ(twice.status, 0) << twice.err;
+    const Y4MVideo flipped = parseY4M(once.out);
+    const Y4MVideo averaged = parseY4M(twice.out);
+    ASSERT_EQ(flipped.frames.size(), 6u);
+    ASSERT_EQ(averaged.frames.size(), 6u);
+    for (int n = 0; n < 6; ++n) {
+      const std::string plain = numberedFrame(n);
+      std::string average(luma, '\0');
+      for (size_t i = 0; i < luma; ++i) {
+        const unsigned a = uint8_t(plain[i]);
+        average[i] = char(((a ^ 0x80) + a + 1) >> 1);
+      }
+      EXPECT_EQ(flipped.frames[size_t(n)], flipTopBits(plain.substr(0, luma)) + plain.substr(luma));
+      EXPECT_EQ(averaged.frames[size_t(n)], average + std::string(luma / 2, char(128)));
+    }
+  }
+}
+
 // Frames computed at once are written in order: the bytes of one thread,
 // and the first failing frame's message, whatever the number of threads.
 TEST(RunnerStreaming, ThreadsWriteWhatOneThreadWrites) {
