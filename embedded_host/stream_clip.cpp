@@ -1,13 +1,6 @@
 #include "embedded_host/stream_clip.h"
 
 namespace quorvant::host {
-namespace {
-
-y4m::Plane writablePlane(const PVideoFrame& frame, int plane) {
-  return y4m::Plane{frame->GetWritePtr(plane), frame->GetPitch(plane)};
-}
-
-}  // namespace
 
 StreamClip::StreamClip(Environment& environment, std::unique_ptr<y4m::StreamReader> streamReader,
                        std::string messagePrefix, int kept)
@@ -63,9 +56,7 @@ void StreamClip::readNext() {
   PVideoFrame frame = env.newFrameToOverwrite(vi);
   bool read = false;
   try {
-    read = reader->readFrame(y4m::Planes{writablePlane(frame, PLANAR_Y),
-                                         writablePlane(frame, PLANAR_U),
-                                         writablePlane(frame, PLANAR_V)});
+    read = reader->readFrame(planesToRead(frame));
   } catch (const y4m::FormatError& error) {
     const std::lock_guard<std::mutex> lock(keptMutex);
     failure = prefix + error.what();

@@ -30,12 +30,13 @@ class IndexedClip : public Y4MClip {
     env.hostCall("GetFrame");
     n = n < 0 ? 0 : n >= vi.num_frames ? vi.num_frames - 1 : n;
     if (policy == FramePolicy::fresh) return read(n);
-    if (PVideoFrame frame = findKept(n)) return frame;
+    {
+      const std::lock_guard<std::mutex> lock(keptMutex);
+      if (PVideoFrame frame = keptFrame(n)) return frame;
+    }
     PVideoFrame frame = read(n);
     const std::lock_guard<std::mutex> lock(keptMutex);
-    for (const auto& entry : kept) {
-      if (entry.first == n) return entry.second;  // another thread was quicker
-    }
+    if (PVideoFrame quicker = keptFrame(n)) return quicker;  // another thread read it meanwhile
     kept.emplace_back(n, frame);
     if (kept.size() > keptFrames) kept.pop_front();
     return frame;
@@ -44,19 +45,16 @@ class IndexedClip : public Y4MClip {
  private:
   PVideoFrame read(int n) {
     PVideoFrame frame = env.newFrameToOverwrite(vi);
-    const auto plane = [&](int which) {
-      return y4m::Plane{frame->GetWritePtr(which), frame->GetPitch(which)};
-    };
     try {
-      reader->readFrame(n, y4m::Planes{plane(PLANAR_Y), plane(PLANAR_U), plane(PLANAR_V)});
+      reader->readFrame(n, planesToRead(frame));
     } catch (const y4m::FormatError& error) {
       throw ScriptError(prefix + error.what());
     }
     return frame;
   }
 
-  PVideoFrame findKept(int n) {
-    const std::lock_guard<std::mutex> lock(keptMutex);
+  // With keptMutex held: frame n when it is kept.
+  PVideoFrame keptFrame(int n) const {
     for (const auto& entry : kept) {
       if (entry.first == n) return entry.second;
     }
@@ -78,6 +76,13 @@ VideoInfo y4mVideoInfo(const y4m::Format& format, int frames) {
   vi.fps_numerator = format.fpsNumerator;
   vi.fps_denominator = format.fpsDenominator;
   return vi;
+}
+
+y4m::Planes planesToRead(const PVideoFrame& frame) {
+  const auto plane = [&](int which) {
+    return y4m::Plane{frame->GetWritePtr(which), frame->GetPitch(which)};
+  };
+  return y4m::Planes{plane(PLANAR_Y), plane(PLANAR_U), plane(PLANAR_V)};
 }
 
 Y4MSourceClip openY4MSource(Environment& env, const std::string& path, int keptFrames) {

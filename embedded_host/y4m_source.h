@@ -19,11 +19,15 @@
 #include "embedded_host/source_clip.h"
 #include "host/avisynth.h"
 #include "y4m/format.h"
+#include "y4m/planes.h"
 
 namespace quorvant::host {
 
 // A YV12 clip description of the format's size and rate.
 VideoInfo y4mVideoInfo(const y4m::Format& format, int frames);
+
+// Where a Y4M reader puts a frame's planes: a new frame held by the caller alone.
+y4m::Planes planesToRead(const PVideoFrame& frame);
 
 class Y4MClip : public HostSource {
  public:

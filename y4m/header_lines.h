@@ -28,6 +28,10 @@ Format checkStreamHeaderLine(std::string_view line, LineEnd end);
 // which starts at byte `offset` of the stream.
 void checkFrameHeaderLine(std::string_view line, LineEnd end, int frame, uint64_t offset);
 
+// Bytes as they may appear in a message: printable ones as they are, the
+// others escaped, the first 32 at most.
+std::string printable(std::string_view text);
+
 // "truncated: frame N has GOT of WANTED bytes"
 FormatError truncatedFrame(int frame, uint64_t got, uint64_t wanted);
 
