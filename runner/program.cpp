@@ -165,14 +165,20 @@ void checkStreamEnd(const Options& options, const Span& span, int end) {
   }
 }
 
+// A write that failed: the reader gone (EPIPE) ends the run quietly, any
+// other failure is one.
+[[noreturn]] void writeFailed(const y4m::WriteError& error, const std::string& untouched) {
+  if (error.error == EPIPE) throw ReaderGone{};
+  throw Failure(error.what() + untouched);
+}
+
 void writeText(const OutputFile& output, const std::string& text) {
   y4m::DescriptorSink sink(output.descriptor());
   const iovec piece{const_cast<char*>(text.data()), text.size()};
   try {
     sink.write(&piece, 1);
   } catch (const y4m::WriteError& error) {
-    if (error.error == EPIPE) throw ReaderGone{};
-    throw;
+    writeFailed(error, "");
   }
 }
 
@@ -252,16 +258,18 @@ class Run {
                        return true;
                      });
     } catch (const host::EndOfStream& end) {
-      if (!span.lengthOfStream)
+      // The end of the video when its first clip is a stream; otherwise a
+      // stream mixed into it ended too soon.
+      if (!span.lengthOfStream) {
         throw Failure("frame " + std::to_string(next) + ": " + end.what() + untouched);
+      }
       checkStreamEnd(options, span, next);
     } catch (const Failure&) {
       throw;
     } catch (const ReaderGone&) {
       throw;
     } catch (const y4m::WriteError& error) {
-      if (error.error == EPIPE) throw ReaderGone{};
-      throw Failure(error.what() + untouched);
+      writeFailed(error, untouched);
     } catch (const std::bad_alloc&) {
       throw Failure("frame " + std::to_string(next) + ": out of memory" + untouched);
     } catch (const std::exception& error) {
@@ -292,8 +300,7 @@ class Run {
       try {
         writer.emplace(sink, outputFormat(vi, host));
       } catch (const y4m::WriteError& error) {
-        if (error.error == EPIPE) throw ReaderGone{};
-        throw Failure(error.what() + untouched);
+        writeFailed(error, untouched);
       }
       computeFrames(
           span,
