@@ -23,10 +23,11 @@ Interrupts::~Interrupts() {
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
-void Interrupts::removeOnInterrupt(const std::string& path, const std::string& text) {
+void Interrupts::createRemovable(const std::function<std::string()>& create,
+                                 const std::string& text) {
   const std::lock_guard<std::mutex> lock(mutex);
-  temporary = path;
-  note = text;
+  temporary = create();
+  note = temporary.empty() ? "" : text;
 }
 
 void Interrupts::withoutInterrupt(const std::function<void()>& step) {

@@ -23,9 +23,11 @@ class Interrupts {
   Interrupts(const Interrupts&) = delete;
   Interrupts& operator=(const Interrupts&) = delete;
 
-  // The file to remove when interrupted ("" for none), and what the message
-  // "quorvant: interrupted" adds.
-  void removeOnInterrupt(const std::string& path, const std::string& note);
+  // Runs `create`, which makes the temporary output and answers its path
+  // ("" when it made none), wholly before or wholly after an interrupt: the
+  // file made is removed when one comes, and the message "quorvant:
+  // interrupted" then adds `note`.
+  void createRemovable(const std::function<std::string()>& create, const std::string& note);
   // Runs `step`, which puts the temporary output in its place or removes
   // it, wholly before or wholly after an interrupt; then there is nothing
   // left to remove.

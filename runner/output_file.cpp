@@ -92,13 +92,15 @@ OutputFile::OutputFile(const std::string& path, Interrupts& signals) : interrupt
   // A hidden temporary beside the target, so that the rename stays on one
   // file system.
   const std::string folder = folderOf(target);
-  temporary = folder + "." + target.substr(folder.size()) + ".XXXXXX";
-  fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) {
-    temporary.clear();
-    throw std::runtime_error("cannot write " + path + ": " + reason());
-  }
-  interrupts.removeOnInterrupt(temporary, " (" + path + " was not written)");
+  interrupts.createRemovable(
+      [&] {
+        temporary = folder + "." + target.substr(folder.size()) + ".XXXXXX";
+        fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+        if (fd < 0) temporary.clear();
+        return temporary;
+      },
+      " (" + path + " was not written)");
+  if (fd < 0) throw std::runtime_error("cannot write " + path + ": " + reason());
   // mkstemp makes the file private and ours; give it the target's owner and
   // mode (the owner first: a change of owner clears set-id bits).
   if (exists) {
