@@ -72,18 +72,25 @@ std::vector<ParamItem> positionalItems(const std::string& params) {
 
 bool valueHasType(const AVSValue& value, char type) {
   switch (type) {
-    case 'c': return value.IsClip();
-    case 'i': return value.IsInt();
-    case 'f': return value.IsFloat();
-    case 's': return value.IsString();
-    case 'b': return value.IsBool();
-    case '.': return value.Defined();
-    default: return false;
+    case 'c':
+      return value.IsClip();
+    case 'i':
+      return value.IsInt();
+    case 'f':
+      return value.IsFloat();
+    case 's':
+      return value.IsString();
+    case 'b':
+      return value.IsBool();
+    case '.':
+      return value.Defined();
+    default:
+      return false;
   }
 }
 
-bool matchFrom(const std::vector<ParamItem>& items, size_t item,
-               const std::vector<AVSValue>& args, size_t arg) {
+bool matchFrom(const std::vector<ParamItem>& items, size_t item, const std::vector<AVSValue>& args,
+               size_t arg) {
   if (item == items.size()) return arg == args.size();
   const ParamItem& p = items[item];
   if (!p.repeat) {
@@ -304,8 +311,8 @@ bool Environment::MakeWritable(PVideoFrame* pvf) {
   return true;
 }
 
-void Environment::BitBlt(BYTE* dstp, int dst_pitch, const BYTE* srcp, int src_pitch,
-                         int row_size, int height) {
+void Environment::BitBlt(BYTE* dstp, int dst_pitch, const BYTE* srcp, int src_pitch, int row_size,
+                         int height) {
   for (int y = 0; y < height; ++y) {
     std::memcpy(dstp + ptrdiff_t(y) * dst_pitch, srcp + ptrdiff_t(y) * src_pitch, size_t(row_size));
   }
@@ -321,8 +328,8 @@ void Environment::CheckVersion(int version) {
   }
 }
 
-PVideoFrame Environment::Subframe(PVideoFrame src, int rel_offset, int new_pitch,
-                                  int new_row_size, int new_height) {
+PVideoFrame Environment::Subframe(PVideoFrame src, int rel_offset, int new_pitch, int new_row_size,
+                                  int new_height) {
   std::lock_guard<std::mutex> lock(poolMutex);
   avs_atomic_increment(&src->vfb->refcount);
   return takeFrame(src->vfb, src->offset + rel_offset, new_pitch, new_row_size, new_height, 0, 0,

@@ -36,10 +36,10 @@ struct FrameFill {
 };
 
 struct FramePoolStats {
-  size_t frames = 0;         // frame objects the pool owns
-  size_t framesInUse = 0;    // of them, held by some handle
-  size_t buffers = 0;        // buffers the pool owns
-  size_t buffersInUse = 0;   // of them, used by some frame
+  size_t frames = 0;        // frame objects the pool owns
+  size_t framesInUse = 0;   // of them, held by some handle
+  size_t buffers = 0;       // buffers the pool owns
+  size_t buffersInUse = 0;  // of them, used by some frame
 };
 
 class PluginLibrary;
@@ -71,12 +71,12 @@ class Environment : public IScriptEnvironment {
   void AVS_STDCALL PopContext() override;
   PVideoFrame AVS_STDCALL NewVideoFrame(const VideoInfo& vi, int align = FRAME_ALIGN) override;
   bool AVS_STDCALL MakeWritable(PVideoFrame* pvf) override;
-  void AVS_STDCALL BitBlt(BYTE* dstp, int dst_pitch, const BYTE* srcp, int src_pitch,
-                          int row_size, int height) override;
+  void AVS_STDCALL BitBlt(BYTE* dstp, int dst_pitch, const BYTE* srcp, int src_pitch, int row_size,
+                          int height) override;
   void AVS_STDCALL AtExit(ShutdownFunc function, void* user_data) override;
   void AVS_STDCALL CheckVersion(int version = AVISYNTH_INTERFACE_VERSION) override;
-  PVideoFrame AVS_STDCALL Subframe(PVideoFrame src, int rel_offset, int new_pitch,
-                                   int new_row_size, int new_height) override;
+  PVideoFrame AVS_STDCALL Subframe(PVideoFrame src, int rel_offset, int new_pitch, int new_row_size,
+                                   int new_height) override;
   int AVS_STDCALL SetMemoryMax(int mem) override;
   int AVS_STDCALL SetWorkingDir(const char* newdir) override;
   void* AVS_STDCALL ManageCache(int key, void* data) override;
