@@ -1,5 +1,5 @@
 # The plugin library: kernels, the walk, the filter and the entry point,
-# built into one shared object that exports nothing but the host's entry.
+# built into one shared object that exports nothing but the hosts' entries.
 include(${CMAKE_CURRENT_LIST_DIR}/QuorvantSources.cmake)
 quorvant_kernel_flags()
 
@@ -33,10 +33,13 @@ target_include_directories(quorvant_walk PUBLIC ${PROJECT_SOURCE_DIR})
 set_target_properties(quorvant_walk PROPERTIES
   CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 
-# The plugin a host loads. Only the entries are exported: AvisynthPluginInit2
-# and avisynth_c_plugin_init.
-add_library(quorvant SHARED ${QUORVANT_ENTRY_SOURCES} ${QUORVANT_C_ENTRY_SOURCES})
+# The plugin a host loads. Only the entries are exported: AvisynthPluginInit2,
+# avisynth_c_plugin_init and VapourSynthPluginInit2.
+add_library(quorvant SHARED ${QUORVANT_ENTRY_SOURCES} ${QUORVANT_C_ENTRY_SOURCES}
+                            ${QUORVANT_VAPOURSYNTH_SOURCES})
 target_link_libraries(quorvant PRIVATE quorvant_walk quorvant_kernels ${CMAKE_DL_LIBS})
+target_compile_definitions(quorvant PRIVATE
+  QUORVANT_VERSION_MAJOR=${PROJECT_VERSION_MAJOR} QUORVANT_VERSION_MINOR=${PROJECT_VERSION_MINOR})
 set_target_properties(quorvant PROPERTIES
   CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
   LINK_DEPENDS ${PROJECT_SOURCE_DIR}/plugin/exports.map)

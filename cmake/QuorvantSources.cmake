@@ -19,6 +19,11 @@ set(QUORVANT_C_ENTRY_SOURCES
   ${QUORVANT_SOURCE_ROOT}/plugin/c_host_lookup.cpp
   ${QUORVANT_SOURCE_ROOT}/filters/c_luma_filter.cpp)
 
+# The VapourSynth entry and its filter, in the Linux library only.
+set(QUORVANT_VAPOURSYNTH_SOURCES
+  ${QUORVANT_SOURCE_ROOT}/plugin/vapoursynth_entry.cpp
+  ${QUORVANT_SOURCE_ROOT}/filters/vapoursynth_filter.cpp)
+
 # Row kernels: the scalar forms, the kernel table and the processor check,
 # then one file per instruction set, by processor family.
 set(QUORVANT_KERNEL_SOURCES
