@@ -1,6 +1,6 @@
 # The plugin's sources, named once for every build of it: the Linux library
 # (cmake/QuorvantLibrary.cmake) and the Windows DLL's sub-build
-# (windows/i686). Paths are absolute.
+# (windows/subbuild, once per architecture). Paths are absolute.
 get_filename_component(QUORVANT_SOURCE_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 
 # The walk over plane views: no host type, no kernel.
@@ -69,7 +69,7 @@ endfunction()
 
 # The black-box conformance suite: its facts and case list, and the host that
 # drives them through the version-2 entry, built for Linux (conformance/)
-# and for Windows (windows/i686), each with its own way of loading the
+# and for Windows (windows/subbuild), each with its own way of loading the
 # library.
 set(QUORVANT_CONFORMANCE_SOURCES
   ${QUORVANT_SOURCE_ROOT}/conformance/facts.cpp

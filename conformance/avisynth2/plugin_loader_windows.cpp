@@ -8,6 +8,18 @@ __declspec(dllimport) unsigned long __stdcall GetLastError();
 }
 
 namespace quorvant::test {
+namespace {
+
+// The name under which the host finds the entry: x64 has one calling
+// convention and exports the plain name; x86 exports the name as __stdcall
+// decorates it.
+#if defined(_WIN64)
+constexpr char kEntryName[] = "AvisynthPluginInit2";
+#else
+constexpr char kEntryName[] = "_AvisynthPluginInit2@4";
+#endif
+
+}  // namespace
 
 PluginEntry loadPluginEntry(const char* path) {
   void* module = LoadLibraryA(path);
@@ -15,9 +27,9 @@ PluginEntry loadPluginEntry(const char* path) {
     printf("cannot load %s (error %lu)\n", path, GetLastError());
     return nullptr;
   }
-  void* entry = GetProcAddress(module, "_AvisynthPluginInit2@4");
+  void* entry = GetProcAddress(module, kEntryName);
   if (!entry) {
-    printf("%s has no _AvisynthPluginInit2@4\n", path);
+    printf("%s has no %s\n", path, kEntryName);
     return nullptr;
   }
   return reinterpret_cast<PluginEntry>(entry);
