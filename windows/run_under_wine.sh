@@ -66,7 +66,7 @@ case "${QUORVANT_WINE32:-}" in
 esac
 
 mkdir -p "$prefix"
-WINEPREFIX=$prefix
+WINEPREFIX=$(cd "$prefix" && pwd) # Wine takes an absolute path only
 WINEARCH=win64
 WINEDEBUG=-all
 # No prompts to install Mono or Gecko: the programs need neither.
