@@ -6,6 +6,9 @@
 # Each benchmark runs 5 times, interleaved at random with the others, and the
 # fastest repetition counts. Extra arguments go to Google
 # Benchmark, e.g. --benchmark_filter=1920x1080 or --benchmark_repetitions=9.
+# Last, where 64-bit Wine and the Windows toolchain are installed, the x64
+# Quorvant.dll's own kernel forms against a copy of as many bytes, under
+# Wine, with the machine's load at the time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/install-deps.sh
@@ -20,3 +23,11 @@ build/bench/bench/quorvant_bench --benchmark_repetitions=5 \
 # The runner as a pipe stage, whole processes at 1080p (writes 933 MB to $TMPDIR).
 build/bench/bench/quorvant_runner_bench --benchmark_repetitions=5 \
   --benchmark_enable_random_interleaving=true "$@"
+
+if { [ -x /usr/lib/wine/wine64 ] || command -v wine64 >/dev/null; } &&
+  cmake --build build/bench --target help | grep '^quorvant_windows_x86_64:' >/dev/null; then
+  cmake --build build/bench -j 2 --target quorvant_windows_x86_64 >/dev/null
+  echo
+  echo "x64 Quorvant.dll under 64-bit Wine; load:$(uptime | sed 's/.*load average//')"
+  windows/run_under_wine.sh build/bench/wine-prefix x86_64 build/bench/windows-x86_64/kernel_timing.exe
+fi

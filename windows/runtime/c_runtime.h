@@ -12,6 +12,7 @@ int __cdecl printf(const char* format, ...);
 int __cdecl fflush(void* stream);  // a FILE*; null flushes every stream
 void* __cdecl malloc(size_t size);
 void __cdecl free(void* block);
+void __cdecl exit(int status);
 void* __cdecl memset(void* destination, int value, size_t size);
 void* __cdecl memcpy(void* destination, const void* source, size_t size);
 int __cdecl memcmp(const void* first, const void* second, size_t size);

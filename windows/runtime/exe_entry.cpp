@@ -15,7 +15,6 @@ struct StartupInfo {
 extern "C" {
 int __cdecl __getmainargs(int* argc, char*** argv, char*** environment, int expandWildcards,
                           StartupInfo* info);
-void __cdecl exit(int status);
 
 // Named as the program's entry by the link.
 void __cdecl quorvantProgramStart() {
