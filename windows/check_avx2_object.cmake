@@ -1,0 +1,49 @@
+# Checks that the AVX2 code of a Windows sub-build can be reached only through
+# its AVX2 forms, which run only after the processor check: the object
+# compiled with -mavx2 defines no function visible outside it but the forms
+# (names ending in _avx2). An inline function of a shared header compiled
+# there would be one more, and the linker could keep that AVX2 copy for every
+# caller, code that runs on any processor included.
+#   cmake -DREADOBJ=llvm-readobj -DBUILD_DIR=windows-x86_64 -P check_avx2_object.cmake
+cmake_minimum_required(VERSION 3.20)
+
+if(NOT READOBJ)
+  message(FATAL_ERROR "llvm-readobj was not found: the object cannot be checked (install llvm)")
+endif()
+file(GLOB_RECURSE objects "${BUILD_DIR}/CMakeFiles/*/avx2.cpp.obj")
+list(LENGTH objects count)
+if(NOT count EQUAL 1)
+  message(FATAL_ERROR "expected one AVX2 object in ${BUILD_DIR}, found ${count}: ${objects}")
+endif()
+
+execute_process(COMMAND ${READOBJ} --symbols ${objects} OUTPUT_VARIABLE text RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "llvm-readobj --symbols cannot read ${objects}")
+endif()
+
+# One list entry per symbol (brackets would hold list entries together); a
+# function defined here and visible outside has a section (not
+# IMAGE_SYM_UNDEFINED), type Function and external storage.
+string(REGEX REPLACE "[][;]" "" text "${text}")
+string(REPLACE "Symbol {" ";" symbols "${text}")
+set(forms)
+set(others)
+foreach(symbol IN LISTS symbols)
+  if(symbol MATCHES "ComplexType: Function" AND symbol MATCHES "StorageClass: External"
+     AND NOT symbol MATCHES "Section: IMAGE_SYM_UNDEFINED")
+    string(REGEX MATCH "Name: ([^\n]+)" found "${symbol}")
+    set(name "${CMAKE_MATCH_1}")
+    if(name MATCHES "_avx2@")
+      list(APPEND forms "${name}")
+    else()
+      list(APPEND others "${name}")
+    endif()
+  endif()
+endforeach()
+message(STATUS "AVX2 forms defined: ${forms}")
+if(NOT forms)
+  message(FATAL_ERROR "no AVX2 form found in ${objects}")
+endif()
+if(others)
+  message(FATAL_ERROR "compiled for AVX2 and visible outside its object: ${others}")
+endif()
