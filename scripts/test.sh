@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The test command (CI runs it through .ci/run): builds everything and runs
 # every test, stage by stage, printing each stage's wall time:
-#   the release build and its tests (the Windows DLL under Wine: 32-bit
-#   programs natively, under emulation or skipped, as this machine allows;
+#   the release build and its tests (the Windows DLLs under Wine: 64-bit
+#   programs always, 32-bit ones natively, under emulation or skipped, as
+#   this machine allows;
 #   the layout of every C++ file against .clang-format);
 #   the same tests under AddressSanitizer + UndefinedBehaviorSanitizer;
 #   bounded fuzzing under ASan + UBSan; the concurrency tests under
@@ -127,3 +128,5 @@ echo
 echo "== all tests passed in $((SECONDS - started))s"
 printf '%s\n' "${summary[@]}"
 echo "$wine32_line"
+# The 64-bit runs need no 32-bit execution and may not skip (QUORVANT_REQUIRE_WINE).
+echo "64-bit Windows DLL: built, checked statically and run under 64-bit Wine"
