@@ -5,9 +5,11 @@
 // Windows sub-build, so what is timed is the DLL's own code generation of
 // the kernels and the walk. A benchmark, not a test: it checks nothing.
 //
-// Each figure is the best time per frame over several rounds; within a round
-// every form and the copy are timed one after the other, so that a busy
-// machine slows them alike and the ratios of one run stay comparable.
+// Each figure is the best time per frame over many short rounds; within a
+// round every form and the copy are timed one after the other, so that a
+// busy machine slows them alike and the ratios of one run stay comparable.
+// The clock is the wall clock, the only fine one under Wine: short rounds
+// give the best of them a fair chance to be one that nothing interrupted.
 #include <stdint.h>
 
 #include "filters/function_table.h"
@@ -37,9 +39,9 @@ struct FrameSize {
 
 // Cache-resident, full HD and UHD.
 constexpr FrameSize kFrameSizes[] = {{640, 480}, {1920, 1080}, {3840, 2160}};
-constexpr int kRounds = 9;
+constexpr int kRounds = 21;
 // Each timing runs whole frames for at least this long.
-constexpr int64_t kMinimumMicroseconds = 4000;
+constexpr int64_t kMinimumMicroseconds = 2000;
 // ShiftedMinimum's shift, Clamp's margins: the kernels take as long for any.
 constexpr RowAmounts kAmounts = {20, 5};
 
