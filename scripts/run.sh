@@ -8,17 +8,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/install-deps.sh
+source scripts/build-runner.sh
 
-ensure_build_tools
-
-build=${QUORVANT_BUILD_DIR:-build/run}
-jobs=${QUORVANT_JOBS:-$(nproc)}
-mkdir -p "$build"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DQUORVANT_TESTS=OFF -DQUORVANT_BENCHMARKS=OFF > "$build/configure.log" 2>&1 ||
-  { cat "$build/configure.log" >&2; exit 1; }
-cmake --build "$build" -j "$jobs" --target quorvant_runner
-runner="$build/quorvant"
+build_runner
 
 if [ $# -gt 0 ]; then
   exec "$runner" "$@"
