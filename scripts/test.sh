@@ -41,7 +41,7 @@ install_packages() {
     unset QUORVANT_APT_UPDATED # the package lists must now include i386
   fi
   ensure_packages wine wine64 wine32:i386
-  # The runner's tests labelled ffmpeg pipe Y4M through ffmpeg both ways.
+  # The runner's FfmpegInterop tests pipe Y4M through ffmpeg both ways.
   ensure_packages ffmpeg
   # libFuzzer and the sanitizer runtimes for clang.
   ensure_packages "libclang-rt-$(clang++ -dumpversion | cut -d. -f1)-dev"
