@@ -1,5 +1,7 @@
 #include "filters/plane_walk.h"
 
+#include <limits.h>
+
 namespace quorvant {
 
 WalkGeometry walkGeometry(int rowWidth, int pitch, int height) {
@@ -47,14 +49,27 @@ void walkPlanes(RowKernel row, const MutablePlaneView& output, const PlaneView* 
   const uint8_t* c = third.data;
   const ptrdiff_t outPitch = output.pitch, aPitch = first.pitch, bPitch = second.pitch,
                   cPitch = third.pitch;
-  for (int y = 0; y < g.height - 1; ++y) {
-    row(out, a, b, c, g.alignedWidth, amounts);
-    out += outPitch;
-    a += aPitch;
-    b += bPitch;
-    c += cPitch;
+  const int width = g.alignedWidth;
+  // Rows covered over the aligned width: all but the last, and the last too
+  // when its width is the same.
+  const int fullRows = lastRowWidth == width ? g.height : g.height - 1;
+  // Where every plane's pitch is that width, those rows follow one another
+  // without a gap in every plane, so one call covers many of them as one
+  // run of bytes (as many as an int counts): the same bytes, without a call
+  // and its set-up per row.
+  const bool gapless =
+      width > 0 && outPitch == width && aPitch == width && bPitch == width && cPitch == width;
+  const int rowsPerCall = gapless ? INT_MAX / width : 1;
+  for (int y = 0;;) {
+    const int rows = y < fullRows ? (fullRows - y < rowsPerCall ? fullRows - y : rowsPerCall) : 1;
+    row(out, a, b, c, y < fullRows ? rows * width : lastRowWidth, amounts);
+    y += rows;
+    if (y >= g.height) break;
+    out += rows * outPitch;
+    a += rows * aPitch;
+    b += rows * bPitch;
+    c += rows * cPitch;
   }
-  row(out, a, b, c, lastRowWidth, amounts);
 }
 
 }  // namespace quorvant

@@ -43,6 +43,8 @@ WalkGeometry fitGeometry(WalkGeometry geometry, int pitch, int rowWidth, int hei
 // Writes `output` from inputs[0 .. inputCount) (1 to 3, in the operation's
 // order; the output may be inputs[0] itself) with `row`: rows 0 to H - 2
 // over A, row H - 1 over W (inPlace) or A (newFrame). No row when H is 0.
+// Where every plane's pitch is A, rows follow one another without a gap
+// and one call of `row` covers many of them.
 void walkPlanes(RowKernel row, const MutablePlaneView& output, const PlaneView* inputs,
                 int inputCount, RowAmounts amounts, OutputFrame policy);
 

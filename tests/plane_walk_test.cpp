@@ -38,6 +38,52 @@ TEST(WalkGeometry, AlignedWidthIsTheRowWidthRoundedUpTo16WhenThePitchHoldsIt) {
   EXPECT_EQ(empty.height, 0);
 }
 
+// --- how the walk calls the kernel ---------------------------------------------
+
+// The widths of the calls that a walk makes, recorded by recordingKernel.
+std::vector<int>& recordedWidths() {
+  static std::vector<int> widths;
+  return widths;
+}
+
+void recordingKernel(uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*, int width,
+                     RowAmounts) {
+  recordedWidths().push_back(width);
+}
+
+// Rows that follow one another without a gap in every plane (each pitch
+// equal to the aligned width) are covered in one call; a gap in any plane,
+// the output's included, brings back one call per row.
+TEST(PlaneWalk, GaplessRowsAreCoveredInOneCall) {
+  const struct {
+    int width, pitch, outputPitch, height;
+    OutputFrame policy;
+    std::vector<int> calls;
+  } cases[] = {
+      {128, 128, 128, 4, OutputFrame::newFrame, {512}},
+      {128, 128, 128, 4, OutputFrame::inPlace, {512}},
+      {130, 144, 144, 3, OutputFrame::newFrame, {432}},
+      {130, 144, 144, 3, OutputFrame::inPlace, {288, 130}},
+      {128, 128, 128, 1, OutputFrame::inPlace, {128}},
+      {128, 160, 160, 3, OutputFrame::newFrame, {128, 128, 128}},
+      {128, 128, 160, 3, OutputFrame::newFrame, {128, 128, 128}},
+      {130, 130, 130, 3, OutputFrame::inPlace, {390}},
+      {130, 136, 136, 2, OutputFrame::inPlace, {130, 130}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << "width " << c.width << " pitch " << c.pitch << " output pitch " << c.outputPitch
+                 << " height " << c.height);
+    std::vector<uint8_t> in(size_t(c.pitch * c.height)), out(size_t(c.outputPitch * c.height));
+    const PlaneView inputs[2] = {{in.data(), c.pitch, c.width, c.height},
+                                 {in.data(), c.pitch, c.width, c.height}};
+    recordedWidths().clear();
+    walkPlanes(recordingKernel, MutablePlaneView{out.data(), c.outputPitch, c.width, c.height},
+               inputs, 2, RowAmounts{0, 0}, c.policy);
+    EXPECT_EQ(recordedWidths(), c.calls);
+  }
+}
+
 // --- plane operations on guarded buffers -------------------------------------
 
 constexpr int kGuard = 64;
