@@ -1,6 +1,9 @@
-// AVX2 forms: 64 bytes per step in two 32-byte registers, then one 32-byte
-// group; what is left (under 32 bytes) goes to the SSE2 form.
+// AVX2 forms: the bytes up to the first 32-byte boundary of the output go
+// to the SSE2 form, so that every 32-byte store after them is aligned; then
+// 128 bytes per step in four 32-byte registers, then single 32-byte groups;
+// what is left (under 32 bytes) goes to the SSE2 form too.
 #include <immintrin.h>
+#include <stdint.h>
 
 #include "kernels/row_kernels.h"
 
@@ -10,28 +13,34 @@ namespace {
 inline __m256i load32(const uint8_t* p) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
-inline void store32(uint8_t* p, __m256i v) {
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
-}
+inline void store32(uint8_t* p, __m256i v) { _mm256_store_si256(reinterpret_cast<__m256i*>(p), v); }
 
-// Applies op to whole 32-byte groups of [0, width) and hands the last
-// width % 32 bytes, from their offset, to rest. The loads of a step are all
-// made before its stores, so dst may be the first input.
+// Applies op to the 32-byte groups of [0, width) that start at an aligned
+// output address, and hands the bytes before and after them to
+// rest(offset, count). The loads of a step are all made before its stores,
+// so dst may be the first input.
 template <class Op, class Rest, class... Inputs>
 inline void vectorRow(uint8_t* dst, int width, const Op& op, const Rest& rest,
                       const Inputs*... inputs) {
-  int x = 0;
-  for (; x + 64 <= width; x += 64) {
-    const __m256i low = op(load32(inputs + x)...);
-    const __m256i high = op(load32(inputs + x + 32)...);
-    store32(dst + x, low);
-    store32(dst + x + 32, high);
+  const int head = int(-reinterpret_cast<uintptr_t>(dst) & 31);
+  if (width - head < 32) {
+    rest(0, width);
+    return;
   }
-  if (x + 32 <= width) {
-    store32(dst + x, op(load32(inputs + x)...));
-    x += 32;
+  if (head > 0) rest(0, head);
+  int x = head;
+  for (; x + 128 <= width; x += 128) {
+    const __m256i g0 = op(load32(inputs + x)...);
+    const __m256i g1 = op(load32(inputs + x + 32)...);
+    const __m256i g2 = op(load32(inputs + x + 64)...);
+    const __m256i g3 = op(load32(inputs + x + 96)...);
+    store32(dst + x, g0);
+    store32(dst + x + 32, g1);
+    store32(dst + x + 64, g2);
+    store32(dst + x + 96, g3);
   }
-  if (x < width) rest(x);
+  for (; x + 32 <= width; x += 32) store32(dst + x, op(load32(inputs + x)...));
+  if (x < width) rest(x, width - x);
 }
 
 }  // namespace
@@ -40,7 +49,7 @@ void sign_avx2(uint8_t* dst, const uint8_t* src, int width) {
   const __m256i bias = _mm256_set1_epi8(char(0x80));
   vectorRow(
       dst, width, [bias](__m256i s) { return _mm256_xor_si256(s, bias); },
-      [&](int x) { sign_sse2(dst + x, src + x, width - x); }, src);
+      [&](int x, int n) { sign_sse2(dst + x, src + x, n); }, src);
 }
 
 void subtractAndSign_avx2(uint8_t* dst, const uint8_t* first, const uint8_t* second, int width) {
@@ -50,7 +59,7 @@ void subtractAndSign_avx2(uint8_t* dst, const uint8_t* first, const uint8_t* sec
       [bias](__m256i a, __m256i b) {
         return _mm256_subs_epi8(_mm256_xor_si256(a, bias), _mm256_xor_si256(b, bias));
       },
-      [&](int x) { subtractAndSign_sse2(dst + x, first + x, second + x, width - x); }, first,
+      [&](int x, int n) { subtractAndSign_sse2(dst + x, first + x, second + x, n); }, first,
       second);
 }
 
@@ -60,7 +69,7 @@ void shiftedMinimum_avx2(uint8_t* dst, const uint8_t* src, const uint8_t* limit,
   vectorRow(
       dst, width,
       [amount](__m256i s, __m256i l) { return _mm256_min_epu8(_mm256_adds_epu8(s, amount), l); },
-      [&](int x) { shiftedMinimum_sse2(dst + x, src + x, limit + x, width - x, shift); }, src,
+      [&](int x, int n) { shiftedMinimum_sse2(dst + x, src + x, limit + x, n, shift); }, src,
       limit);
 }
 
@@ -74,8 +83,8 @@ void clamp_avx2(uint8_t* dst, const uint8_t* src, const uint8_t* upper, const ui
         return _mm256_max_epu8(_mm256_min_epu8(s, _mm256_adds_epu8(u, up)),
                                _mm256_subs_epu8(l, down));
       },
-      [&](int x) {
-        clamp_sse2(dst + x, src + x, upper + x, lower + x, width - x, upperMargin, lowerMargin);
+      [&](int x, int n) {
+        clamp_sse2(dst + x, src + x, upper + x, lower + x, n, upperMargin, lowerMargin);
       },
       src, upper, lower);
 }
@@ -83,7 +92,7 @@ void clamp_avx2(uint8_t* dst, const uint8_t* src, const uint8_t* upper, const ui
 void simpleAverage_avx2(uint8_t* dst, const uint8_t* first, const uint8_t* second, int width) {
   vectorRow(
       dst, width, [](__m256i a, __m256i b) { return _mm256_avg_epu8(a, b); },
-      [&](int x) { simpleAverage_sse2(dst + x, first + x, second + x, width - x); }, first, second);
+      [&](int x, int n) { simpleAverage_sse2(dst + x, first + x, second + x, n); }, first, second);
 }
 
 }  // namespace quorvant

@@ -1,6 +1,6 @@
-// SSE2 forms: 32 bytes per step in two 16-byte registers, then one 16-byte
-// and one 8-byte group, then the scalar form for the last bytes, so that no
-// byte at or past the width is read or written.
+// SSE2 forms: 64 bytes per step in four 16-byte registers, then single
+// 16-byte groups and one 8-byte group, then the scalar form for the last
+// bytes, so that no byte at or past the width is read or written.
 #include <emmintrin.h>
 
 #include "kernels/row_kernels.h"
@@ -24,16 +24,17 @@ template <class Op, class Rest, class... Inputs>
 inline void vectorRow(uint8_t* dst, int width, const Op& op, const Rest& rest,
                       const Inputs*... inputs) {
   int x = 0;
-  for (; x + 32 <= width; x += 32) {
-    const __m128i low = op(load16(inputs + x)...);
-    const __m128i high = op(load16(inputs + x + 16)...);
-    store16(dst + x, low);
-    store16(dst + x + 16, high);
+  for (; x + 64 <= width; x += 64) {
+    const __m128i g0 = op(load16(inputs + x)...);
+    const __m128i g1 = op(load16(inputs + x + 16)...);
+    const __m128i g2 = op(load16(inputs + x + 32)...);
+    const __m128i g3 = op(load16(inputs + x + 48)...);
+    store16(dst + x, g0);
+    store16(dst + x + 16, g1);
+    store16(dst + x + 32, g2);
+    store16(dst + x + 48, g3);
   }
-  if (x + 16 <= width) {
-    store16(dst + x, op(load16(inputs + x)...));
-    x += 16;
-  }
+  for (; x + 16 <= width; x += 16) store16(dst + x, op(load16(inputs + x)...));
   if (x + 8 <= width) {
     store8(dst + x, op(load8(inputs + x)...));
     x += 8;
