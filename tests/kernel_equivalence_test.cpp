@@ -105,7 +105,9 @@ constexpr uint8_t kGuardByte = 0xA5;
 class GuardedRow {
  public:
   GuardedRow(int width, int offset, uint64_t seed)
-      : width(width), start(kGuard + offset), bytes(size_t(start + width + kGuard), kGuardByte) {
+      : width(width), bytes(size_t(kGuard + 64 + offset + width + kGuard), kGuardByte) {
+    const uintptr_t afterGuard = reinterpret_cast<uintptr_t>(bytes.data()) + kGuard;
+    start = kGuard + int((64 - afterGuard % 64) % 64) + offset;
     fillRandom(data(), size_t(width), seed);
   }
   uint8_t* data() { return bytes.data() + start; }
@@ -120,8 +122,8 @@ class GuardedRow {
 
  private:
   int width;
-  int start;
   std::vector<uint8_t> bytes;
+  int start;
 };
 
 // --- the fixture: one instruction set per instantiation ------------------------
@@ -160,6 +162,42 @@ TEST_P(KernelEquivalence, RowsEqualScalarAtEveryWidthAndOffset) {
           applyRow(op, vector, actual.data(), in, width, amounts);
           const std::string where = describe(op, amounts) + " width " + std::to_string(width) +
                                     " offset " + std::to_string(offset[0]);
+          ASSERT_EQ(actual.row(), expected.row()) << where;
+          ASSERT_TRUE(actual.guardsIntact()) << where;
+          for (const GuardedRow& input : inputs) ASSERT_TRUE(input.guardsIntact()) << where;
+        }
+      }
+    }
+  }
+}
+
+// The vector forms split a row by where its output starts (the bytes before
+// the first aligned store go to a narrower form): every output start from a
+// 64-byte boundary, with the inputs elsewhere, and in place.
+TEST_P(KernelEquivalence, RowsEqualScalarAtEveryOutputAlignment) {
+  std::vector<int> widths;
+  for (int w = 0; w <= 100; ++w) widths.push_back(w);
+  for (int w : {127, 128, 129, 300, 1920 + 13}) widths.push_back(w);
+  for (const RowOperation& op : rowOperations()) {
+    const RowAmounts amounts = op.amountCases.back();
+    for (int offset = 0; offset < 64; ++offset) {
+      for (int width : widths) {
+        for (bool inPlace : {false, true}) {
+          std::vector<GuardedRow> inputs;
+          const uint8_t* in[3] = {};
+          for (int i = 0; i < op.inputs; ++i) {
+            const int inputOffset = inPlace && i == 0 ? offset : (offset * 7 + 5 * i + 3) % 64;
+            inputs.emplace_back(width, inputOffset, uint64_t(width * 3 + i));
+          }
+          for (int i = 0; i < op.inputs; ++i) in[i] = inputs[size_t(i)].data();
+          GuardedRow expected(width, 0, 99);
+          GuardedRow separate(width, offset, 99);
+          GuardedRow& actual = inPlace ? inputs[0] : separate;
+          applyRow(op, scalar, expected.data(), in, width, amounts);
+          applyRow(op, vector, actual.data(), in, width, amounts);
+          const std::string where = describe(op, amounts) + " width " + std::to_string(width) +
+                                    " output offset " + std::to_string(offset) +
+                                    (inPlace ? " in place" : "");
           ASSERT_EQ(actual.row(), expected.row()) << where;
           ASSERT_TRUE(actual.guardsIntact()) << where;
           for (const GuardedRow& input : inputs) ASSERT_TRUE(input.guardsIntact()) << where;
