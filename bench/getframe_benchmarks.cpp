@@ -64,7 +64,7 @@ void runGetFrame(benchmark::State& state, const std::string& pluginPath,
     fetchOrder.push_back(setup.clips[size_t(fetchedClip(*operation.function, i))]);
   }
   std::vector<PVideoFrame> fetched(fetchOrder.size());
-  for (auto _ : state) {
+  auto call = [&] {
     if (fetchOnly) {
       for (size_t i = 0; i < fetchOrder.size(); ++i) fetched[i] = fetchOrder[i]->GetFrame(0, &env);
       for (PVideoFrame& frame : fetched) frame = PVideoFrame();
@@ -73,7 +73,14 @@ void runGetFrame(benchmark::State& state, const std::string& pluginPath,
       benchmark::DoNotOptimize(output);
     }
     benchmark::ClobberMemory();
-  }
+  };
+  // Once untimed, as a running host has done before: the sources make and
+  // fill their frames and the pool allocates its buffers and touches their
+  // pages. Timed, the first call paid for all of that (milliseconds at
+  // 3840x2160), and a run of few iterations showed it as a filter 9 times
+  // slower than its kernel.
+  call();
+  for (auto _ : state) call();
   if (!fetchOnly) {
     state.SetBytesProcessed(
         int64_t(double(state.iterations()) * bytesMoved(operation, size.width, size.height)));
