@@ -3,6 +3,15 @@
 // one moves k + 1 plane sizes, and memcpy of (k + 1) / 2 plane sizes, row by
 // row between two buffers of plane layout, moves as many over the same
 // working set.
+//
+// Where the planes sit relative to each other modulo 4096 is chosen, not
+// left to the allocator. The kernel's planes all start at a page boundary,
+// as frames of one size from a host's pool do (the embedded host's pool
+// included). The copy's destination starts half a page after a boundary:
+// glibc's memcpy copies each row backwards when the destination lies less
+// than 256 bytes after the source modulo 4096, which on an AMD EPYC made
+// the copy of 1920-byte rows three times slower; the baseline is the copy
+// at its fast placement.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -17,6 +26,8 @@ namespace quorvant::bench {
 
 namespace {
 
+constexpr int kCopyDestinationOffset = 2048;
+
 void runKernel(benchmark::State& state, const LumaOperation& operation, FrameSize size,
                InstructionSet set) {
   const RowKernel row = rowKernel(operation.operation, set);
@@ -24,10 +35,10 @@ void runKernel(benchmark::State& state, const LumaOperation& operation, FrameSiz
   std::vector<PlaneView> views;
   inputs.reserve(size_t(operation.inputPlanes));
   for (int i = 0; i < operation.inputPlanes; ++i) {
-    inputs.emplace_back(size.width, size.height, uint64_t(i + 1));
+    inputs.emplace_back(size.width, size.height, uint64_t(i + 1), 0);
     views.push_back(inputs.back().view());
   }
-  PlaneBuffer output(size.width, size.height, 99);
+  PlaneBuffer output(size.width, size.height, 99, 0);
   const MutablePlaneView out = output.mutableView();
   for (auto _ : state) {
     walkPlanes(row, out, views.data(), operation.inputPlanes, operation.amounts, operation.output);
@@ -40,8 +51,8 @@ void runKernel(benchmark::State& state, const LumaOperation& operation, FrameSiz
 void runCopy(benchmark::State& state, const LumaOperation& operation, FrameSize size) {
   // Frame heights are even, so (k + 1) / 2 plane sizes are whole rows.
   const int rows = (operation.inputPlanes + 1) * size.height / 2;
-  PlaneBuffer from(size.width, rows, 1);
-  PlaneBuffer to(size.width, rows, 99);
+  PlaneBuffer from(size.width, rows, 1, 0);
+  PlaneBuffer to(size.width, rows, 99, kCopyDestinationOffset);
   const PlaneView src = from.view();
   const MutablePlaneView dst = to.mutableView();
   for (auto _ : state) {

@@ -11,11 +11,13 @@ int pitchFor(int rowWidth) { return (rowWidth + 15) & ~15; }
 
 }  // namespace
 
-PlaneBuffer::PlaneBuffer(int width, int rows, uint64_t seed)
+PlaneBuffer::PlaneBuffer(int width, int rows, uint64_t seed, int pageOffset)
     : rowWidth(width), pitch(pitchFor(width)), height(rows) {
-  const size_t size = (size_t(pitch) * size_t(height) + 63) & ~size_t(63);
-  bytes.reset(static_cast<uint8_t*>(std::aligned_alloc(64, size > 0 ? size : 64)));
+  const size_t planeBytes = size_t(pitch) * size_t(height);
+  const size_t size = (size_t(pageOffset) + planeBytes + 4095) & ~size_t(4095);
+  bytes.reset(static_cast<uint8_t*>(std::aligned_alloc(4096, size > 0 ? size : 4096)));
   if (!bytes) throw std::bad_alloc();
+  start = bytes.get() + pageOffset;
   fillRandom(bytes.get(), size, seed);
 }
 

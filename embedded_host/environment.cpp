@@ -14,7 +14,10 @@ namespace quorvant::host {
 // A frame object of the pool: the shared layout followed by nothing private.
 struct Environment::PoolFrame : VideoFrame {};
 
-// A buffer of the pool; its data is 64-byte aligned (beyond the frame alignment).
+// A buffer of the pool; its data starts at a page (4096-byte) boundary, so
+// that where its planes sit within their pages does not hang on the state
+// of the allocator: from one run to the next, the same frames have their
+// planes at the same offsets modulo 4096, and kernels run at the same speed.
 struct Environment::PoolBuffer : VideoFrameBuffer {
   struct Free {
     void operator()(BYTE* p) const { std::free(p); }
@@ -24,6 +27,8 @@ struct Environment::PoolBuffer : VideoFrameBuffer {
 };
 
 namespace {
+
+constexpr int kPageBytes = 4096;
 
 int roundUp(int value, int multiple) { return (value + multiple - 1) / multiple * multiple; }
 
@@ -219,8 +224,8 @@ VideoFrameBuffer* Environment::takeBuffer(int size) {
     }
   }
   auto buffer = std::make_unique<PoolBuffer>();
-  const size_t bytes = size_t(roundUp(size > 0 ? size : 1, 64));
-  buffer->storage.reset(static_cast<BYTE*>(std::aligned_alloc(64, bytes)));
+  const size_t bytes = size_t(roundUp(size > 0 ? size : 1, kPageBytes));
+  buffer->storage.reset(static_cast<BYTE*>(std::aligned_alloc(kPageBytes, bytes)));
   if (!buffer->storage) ThrowError("NewVideoFrame: out of memory");
   std::memset(buffer->storage.get(), 0, bytes);
   buffer->data = buffer->storage.get();
