@@ -18,8 +18,11 @@ struct FrameSize {
   std::string label() const { return std::to_string(width) + "x" + std::to_string(height); }
 };
 
-// Cache-resident, full HD and UHD.
-constexpr std::array<FrameSize, 3> kFrameSizes = {{{640, 480}, {1920, 1080}, {3840, 2160}}};
+// Planes of 0.3, 0.5, 0.9, 2 and 8 MB: from a plane well inside a core's
+// second-level cache, through calls whose planes fit in a large last-level
+// cache, to calls that only the memory holds.
+constexpr std::array<FrameSize, 5> kFrameSizes = {
+    {{640, 480}, {960, 540}, {1280, 720}, {1920, 1080}, {3840, 2160}}};
 
 constexpr const char* kInPlace = "in_place";
 constexpr const char* kNewFrame = "new_frame";

@@ -5,6 +5,7 @@
 
 #include "bench/benchmark_names.h"
 #include "bench/luma_operations.h"
+#include "bench/processor_description.h"
 
 namespace quorvant::bench {
 
@@ -25,9 +26,9 @@ double toMicroseconds(double value, benchmark::TimeUnit unit) {
 }
 
 // Targets, as ratios of CPU time per frame.
-constexpr double kMaxKernelOverCopy = 1.05;      // at 1920x1080 and above
+constexpr double kMaxKernelOverCopy = 1.00;      // at every size
 constexpr double kMinScalarOverKernel = 10.0;    // at 640x480
-constexpr double kMaxGetFrameOverKernel = 1.10;  // at 1920x1080
+constexpr double kMaxGetFrameOverKernel = 1.10;  // at every size
 
 // One table cell: a ratio of two times, blank when either did not run,
 // marked '!' when a target applies and is missed.
@@ -86,21 +87,21 @@ void printRatioSummary(std::ostream& out, const RatioCollector& runs, Instructio
   char line[256];
   out << "\nRatios (CPU time per frame, best of " << runs.repetitions()
       << " repetition(s); dispatched kernel: " << kernelSet << ")\n"
+      << "  processor: " << processorDescription() << "\n"
+      << "  caches:    " << cacheDescription() << "\n"
       << "  kernel/copy      dispatched kernel's walk over a memcpy of as many bytes"
-         " (target <= 1.05 at 1920x1080 and 3840x2160)\n"
+         " (target <= 1.00)\n"
       << "  sse2/copy        the SSE2 form over the same copy\n"
       << "  scalar/kernel    scalar form over the dispatched kernel (target >= 10 at 640x480)\n"
       << "  getframe/kernel  whole-filter GetFrame less its source fetches, over the kernel"
-         " (target <= 1.10 at 1920x1080)\n"
+         " (target <= 1.10)\n"
       << "  '!' marks a missed target\n\n";
   std::snprintf(line, sizeof line, "%-16s %-10s %9s %9s %7s %7s %7s %8s %9s %9s\n", "operation",
                 "size", "copy us", "kernel us", "GB/s", "k/copy", "sse2/cp", "scalar/k", "gf inplc",
                 "gf new");
   out << line;
   for (const FrameSize& size : kFrameSizes) {
-    const bool large = size.width >= 1920;
-    const bool small = size.width == 640;
-    const bool fullHd = size.width == 1920;
+    const bool smallest = &size == &kFrameSizes.front();
     for (const LumaOperation& operation : lumaOperations()) {
       const double copy = runs.bestMicroseconds(benchmarkName("copy", operation.name, size));
       const double kernel =
@@ -116,6 +117,7 @@ void printRatioSummary(std::ostream& out, const RatioCollector& runs, Instructio
             runs.bestMicroseconds(benchmarkName("fetch", operation.name, size, walk));
         return whole < 0 || fetch < 0 ? -1.0 : std::max(whole - fetch, 0.0);
       };
+      if (copy < 0 && kernel < 0) continue;  // this size was not run
       const double bytesPerSecond =
           kernel > 0 ? bytesMoved(operation, size.width, size.height) / (kernel * 1e-6) : -1.0;
       char rate[32] = "-";
@@ -123,14 +125,13 @@ void printRatioSummary(std::ostream& out, const RatioCollector& runs, Instructio
       std::snprintf(
           line, sizeof line, "%-16s %-10s %9s %9s %7s %7s %7s %8s %9s %9s\n", operation.name,
           size.label().c_str(), timeCell(copy).c_str(), timeCell(kernel).c_str(), rate,
-          ratioCell(kernel, copy, 0, kMaxKernelOverCopy, large).c_str(),
+          ratioCell(kernel, copy, 0, kMaxKernelOverCopy, true).c_str(),
           ratioCell(sse2, copy, 0, kMaxKernelOverCopy, false).c_str(),
-          ratioCell(scalar, kernel, kMinScalarOverKernel, 1e9, small).c_str(),
+          ratioCell(scalar, kernel, kMinScalarOverKernel, 1e9, smallest).c_str(),
           operation.output == OutputFrame::inPlace
-              ? ratioCell(addedByFilter(kInPlace), kernel, 0, kMaxGetFrameOverKernel, fullHd)
-                    .c_str()
+              ? ratioCell(addedByFilter(kInPlace), kernel, 0, kMaxGetFrameOverKernel, true).c_str()
               : "-",
-          ratioCell(addedByFilter(kNewFrame), kernel, 0, kMaxGetFrameOverKernel, fullHd).c_str());
+          ratioCell(addedByFilter(kNewFrame), kernel, 0, kMaxGetFrameOverKernel, true).c_str());
       out << line;
     }
   }
