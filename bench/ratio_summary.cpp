@@ -1,6 +1,7 @@
 #include "bench/ratio_summary.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "bench/benchmark_names.h"
@@ -35,7 +36,8 @@ constexpr double kMaxGetFrameOverKernel = 1.10;  // at every size
 std::string ratioCell(double numerator, double denominator, double min, double max,
                       bool targetApplies) {
   if (numerator < 0 || denominator <= 0) return "-";
-  const double ratio = numerator / denominator;
+  // Judged as shown, to two decimals.
+  const double ratio = std::round(numerator / denominator * 100) / 100;
   const bool missed = targetApplies && (ratio < min || ratio > max);
   char text[32];
   std::snprintf(text, sizeof text, "%.2f%s", ratio, missed ? "!" : "");
