@@ -37,8 +37,10 @@ struct FrameSize {
   int height;
 };
 
-// Cache-resident, full HD and UHD.
-constexpr FrameSize kFrameSizes[] = {{640, 480}, {1920, 1080}, {3840, 2160}};
+// The sizes of the Linux benchmark: planes of 0.3 and 0.5 MB (in a core's
+// L2), 0.9 and 2 MB (calls in a large last-level cache) and 8 MB.
+constexpr FrameSize kFrameSizes[] = {
+    {640, 480}, {960, 540}, {1280, 720}, {1920, 1080}, {3840, 2160}};
 constexpr int kRounds = 21;
 // Each timing runs whole frames for at least this long.
 constexpr int64_t kMinimumMicroseconds = 2000;
