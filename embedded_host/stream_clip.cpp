@@ -1,5 +1,7 @@
 #include "embedded_host/stream_clip.h"
 
+#include <exception>
+
 namespace quorvant::host {
 
 StreamClip::StreamClip(Environment& environment, std::unique_ptr<y4m::StreamReader> streamReader,
@@ -13,17 +15,16 @@ StreamClip::StreamClip(Environment& environment, std::unique_ptr<y4m::StreamRead
 PVideoFrame StreamClip::GetFrame(int n, IScriptEnvironment*) {
   env.hostCall("GetFrame");
   if (n < 0) n = 0;
-  {
-    const std::lock_guard<std::mutex> lock(keptMutex);
-    if (PVideoFrame frame = takeKept(n)) return frame;
-  }
-  const std::lock_guard<std::mutex> reading(readMutex);
+  std::unique_lock<std::mutex> lock(keptMutex);
   for (;;) {
-    {
-      const std::lock_guard<std::mutex> lock(keptMutex);
-      if (PVideoFrame frame = takeKept(n)) return frame;
+    if (PVideoFrame frame = takeKept(n)) return frame;
+    // One request reads at a time; the others look again at every frame it
+    // reads, so none waits for a frame beyond its own.
+    if (reading) {
+      frameRead.wait(lock);
+    } else {
+      readNext(lock);
     }
-    readNext();
   }
 }
 
@@ -52,17 +53,29 @@ PVideoFrame StreamClip::takeKept(int n) {
   return PVideoFrame();
 }
 
-void StreamClip::readNext() {
-  PVideoFrame frame = env.newFrameToOverwrite(vi);
+void StreamClip::readNext(std::unique_lock<std::mutex>& lock) {
+  reading = true;
+  lock.unlock();  // others take kept frames while this read waits for the stream
+  PVideoFrame frame;
   bool read = false;
+  std::optional<std::string> formatError;
+  std::exception_ptr otherError;
   try {
+    frame = env.newFrameToOverwrite(vi);
     read = reader->readFrame(planesToRead(frame));
   } catch (const y4m::FormatError& error) {
-    const std::lock_guard<std::mutex> lock(keptMutex);
-    failure = prefix + error.what();
+    formatError = prefix + error.what();
+  } catch (...) {
+    otherError = std::current_exception();
+  }
+  lock.lock();
+  reading = false;
+  frameRead.notify_all();
+  if (formatError) {
+    failure = formatError;
     throw ScriptError(*failure);
   }
-  const std::lock_guard<std::mutex> lock(keptMutex);
+  if (otherError) std::rethrow_exception(otherError);
   if (!read) {
     ended = true;
     return;

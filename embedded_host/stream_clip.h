@@ -14,6 +14,7 @@
 #define QUORVANT_EMBEDDED_HOST_STREAM_CLIP_H
 
 #include <climits>
+#include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -55,17 +56,19 @@ class StreamClip : public Y4MClip {
   // hands frames over; empty when it has not been read yet; raises when it
   // never will be given.
   PVideoFrame takeKept(int n);
-  // With readMutex held: reads the next frame of the stream.
-  void readNext();
+  // With keptMutex held by `lock` (released while the stream is read): reads
+  // the next frame of the stream and wakes the requests waiting for it.
+  void readNext(std::unique_lock<std::mutex>& lock);
 
   Environment& env;
   const std::string prefix;
   const size_t keptFrames;
 
-  std::mutex readMutex;  // one reader at a time, in order
-  std::unique_ptr<y4m::StreamReader> reader;
+  std::unique_ptr<y4m::StreamReader> reader;  // used by the request that set `reading`
 
-  std::mutex keptMutex;  // guards what follows
+  std::mutex keptMutex;               // guards what follows
+  std::condition_variable frameRead;  // a read has ended
+  bool reading = false;
   std::deque<std::pair<int, PVideoFrame>> kept;
   int framesRead = 0;
   bool ended = false;
