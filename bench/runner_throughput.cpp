@@ -2,6 +2,7 @@
 // frames of Y4M (933 MB) with one script, Clamp of a clip against itself:
 //
 //   runner/1920x1080/cat_of_pipe     cat FILE | cat > /dev/null
+//   runner/1920x1080/pipe_alone      cat FILE | quorvant_pipe_drain
 //   runner/1920x1080/runner_on_pipe  cat FILE | quorvant -e 'Y4MSource("-")...' > /dev/null
 //   runner/1920x1080/runner_on_file  quorvant -e 'Y4MSource("FILE")...' > /dev/null
 //
@@ -9,7 +10,9 @@
 // --benchmark_enable_random_interleaving); the fastest repetition of each
 // counts, being the least disturbed by other work on the machine. The
 // summary gives the runner on a pipe against a plain cat of the same pipe
-// (target at most 1.2) and against the runner on the file (at most 1.1).
+// (target at most 1.2) and against the runner on the file (at most 1.1),
+// and, to show what the pipe itself costs, against the bare pipe: the same
+// feeding cat into a reader that drops the bytes (bench/pipe_drain.cpp).
 // The video is made once with the runner's own test pattern, in $TMPDIR.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -19,6 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iomanip>
 #include <iostream>
 #include <map>
 #include <string>
@@ -114,7 +118,8 @@ void printSummary(const FastestRuns& runs, const std::string& prefix) {
   const double cat = runs.fastestMilliseconds(prefix + "cat_of_pipe");
   const double pipe = runs.fastestMilliseconds(prefix + "runner_on_pipe");
   const double file = runs.fastestMilliseconds(prefix + "runner_on_file");
-  if (cat <= 0 || pipe <= 0 || file <= 0) return;
+  const double bare = runs.fastestMilliseconds(prefix + "pipe_alone");
+  if (cat <= 0 || pipe <= 0 || file <= 0 || bare <= 0) return;
   const auto ratio = [](double value, double target) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f%s (target <= %.1f)", value, value > target ? " !" : "",
@@ -123,9 +128,13 @@ void printSummary(const FastestRuns& runs, const std::string& prefix) {
   };
   std::cout << "\nRunner at " << kWidth << "x" << kHeight << ", " << kFrames
             << " frames, fastest runs: cat of the pipe " << cat << " ms, runner on the pipe "
-            << pipe << " ms, runner on the file " << file << " ms\n"
+            << pipe << " ms, runner on the file " << file << " ms, the pipe alone " << bare
+            << " ms\n"
             << "  runner on the pipe / cat of the pipe:     " << ratio(pipe / cat, 1.2) << "\n"
-            << "  runner on the pipe / runner on the file:  " << ratio(pipe / file, 1.1) << "\n";
+            << "  runner on the pipe / runner on the file:  " << ratio(pipe / file, 1.1) << "\n"
+            << "  the pipe alone / runner on the file:      " << std::fixed << std::setprecision(2)
+            << bare / file << " (the least a pipe run can cost)\n"
+            << "  runner on the pipe / the pipe alone:      " << pipe / bare << "\n";
 }
 
 }  // namespace
@@ -150,6 +159,8 @@ int main(int argc, char** argv) {
   const std::string prefix =
       "runner/" + std::to_string(kWidth) + "x" + std::to_string(kHeight) + "/";
   registerCommand(prefix + "cat_of_pipe", "cat " + quoted(video) + " | cat > /dev/null");
+  registerCommand(prefix + "pipe_alone",
+                  "cat " + quoted(video) + " | " + quoted(QUORVANT_PIPE_DRAIN_PATH));
   registerCommand(prefix + "runner_on_pipe", "cat " + quoted(video) + " | " + runner + " -e " +
                                                  quoted(clampScript("-")) + " > /dev/null");
   registerCommand(prefix + "runner_on_file",
