@@ -73,10 +73,6 @@ class InputFrames {
   const VSFrame* frames[kMaxClips];
 };
 
-const uint8_t* rowOf(const uint8_t* plane, ptrdiff_t stride, int y) {
-  return plane ? plane + stride * y : nullptr;
-}
-
 // Computes one plane of the output from the same plane of the inputs, each
 // row over exactly the plane's width. False when a plane cannot be reached.
 bool computePlane(const VapourSynthFilter& filter, int plane, const InputFrames& inputs,
@@ -84,20 +80,28 @@ bool computePlane(const VapourSynthFilter& filter, int plane, const InputFrames&
   const int width = vsapi->getFrameWidth(output, plane);
   const int height = vsapi->getFrameHeight(output, plane);
   if (width <= 0 || height <= 0) return true;  // e.g. the chroma of a clip 1 pixel wide
-  const uint8_t* planes[kMaxClips] = {};
-  ptrdiff_t strides[kMaxClips] = {};
+  // An operation with fewer inputs gets the first one in their place; its
+  // kernel does not read them. Each row start moves by its own stride, and
+  // none past the last row.
+  const uint8_t* rows[kMaxClips];
+  ptrdiff_t strides[kMaxClips];
   for (int i = 0; i < filter.inputCount; ++i) {
-    planes[i] = vsapi->getReadPtr(inputs[i], plane);
+    rows[i] = vsapi->getReadPtr(inputs[i], plane);
     strides[i] = vsapi->getStride(inputs[i], plane);
-    if (!planes[i]) return false;
+    if (!rows[i]) return false;
+  }
+  for (int i = filter.inputCount; i < kMaxClips; ++i) {
+    rows[i] = rows[0];
+    strides[i] = strides[0];
   }
   uint8_t* destination = vsapi->getWritePtr(output, plane);
   const ptrdiff_t stride = vsapi->getStride(output, plane);
   if (!destination) return false;
-  for (int y = 0; y < height; ++y) {
-    filter.row(destination + stride * y, rowOf(planes[0], strides[0], y),
-               rowOf(planes[1], strides[1], y), rowOf(planes[2], strides[2], y), width,
-               filter.amounts);
+  for (int y = 0;;) {
+    filter.row(destination, rows[0], rows[1], rows[2], width, filter.amounts);
+    if (++y == height) break;
+    destination += stride;
+    for (int i = 0; i < kMaxClips; ++i) rows[i] += strides[i];
   }
   return true;
 }
