@@ -214,9 +214,7 @@ AVS_Value createCLumaFilter(const AvsCFunctions& host, const ScriptFunction& fun
     return errorValue(failure ? failure : function.messages.outOfMemory);
   }
 
-  filter->kernel =
-      rowKernel(function.operation,
-                chooseInstructionSet(detectProcessorFeatures(), instructionSetCeiling(cpuFlags)));
+  filter->kernel = rowKernelForProcessor(function.operation, instructionSetCeiling(cpuFlags));
   fi->user_data = filter;
   fi->get_frame = getFrame;
   fi->set_cache_hints = setCacheHints;

@@ -38,7 +38,7 @@ LumaFilter::LumaFilter(const ScriptFunction& scriptFunction, const AVSValue& arg
   for (int i = 0; i < function.extraClipCount; ++i) {
     checkExtraClip(vi, extraClips[i], function.messages, env);
   }
-  kernel = rowKernel(function.operation, chooseInstructionSet(detectProcessorFeatures(), ceiling));
+  kernel = rowKernelForProcessor(function.operation, ceiling);
 }
 
 PVideoFrame LumaFilter::GetFrame(int n, IScriptEnvironment* env) {

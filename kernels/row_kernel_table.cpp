@@ -76,4 +76,8 @@ RowKernel rowKernel(Operation operation, InstructionSet set) {
   return kRowKernels[int(set)][int(operation)];
 }
 
+RowKernel rowKernelForProcessor(Operation operation, InstructionSet ceiling) {
+  return rowKernel(operation, chooseInstructionSet(detectProcessorFeatures(), ceiling));
+}
+
 }  // namespace quorvant

@@ -56,6 +56,12 @@ using RowKernel = void (*)(uint8_t* dst, const uint8_t* first, const uint8_t* se
 // when `set` was not built (see isBuilt).
 RowKernel rowKernel(Operation operation, InstructionSet set);
 
+// The form of `operation` that a filter runs on this processor: that of the
+// most capable set that was built, that the processor has and that is not
+// above `ceiling`. It asks the processor, so a filter calls it once, when it
+// is made.
+RowKernel rowKernelForProcessor(Operation operation, InstructionSet ceiling);
+
 }  // namespace quorvant
 
 #endif  // QUORVANT_KERNELS_ROW_KERNELS_H

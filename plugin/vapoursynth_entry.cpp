@@ -251,8 +251,7 @@ void VS_CALL createFilter(const VSMap* in, VSMap* out, void* userData, VSCore* c
       !readPlanes(function, in, out, vsapi, *filter.get())) {
     return;
   }
-  filter->row = rowKernel(function.operation,
-                          chooseInstructionSet(detectProcessorFeatures(), InstructionSet::avx2));
+  filter->row = rowKernelForProcessor(function.operation, InstructionSet::avx2);
 
   // Output frame n needs frame n of every input: strictly spatial, unless an
   // input is shorter (its last frame then serves the rest).
