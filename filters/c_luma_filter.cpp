@@ -190,11 +190,7 @@ AVS_Value createCLumaFilter(const AvsCFunctions& host, const ScriptFunction& fun
     if (!extra) break;
     filter->extraClips[taken++] = extra;
   }
-  uint8_t amount[kMaxAmounts] = {0, 0};
-  for (int i = 0; i < function.amountCount; ++i) {
-    amount[i] = uint8_t(arg[function.amounts[i].position].d.integer & 0xFF);
-  }
-  filter->amounts = RowAmounts{amount[0], amount[1]};
+  filter->amounts = rowAmounts(function, [arg](int position) { return arg[position].d.integer; });
 
   const int cpuFlags = host.get_cpu_flags(env);
   const char* failure = kMissingArgument;

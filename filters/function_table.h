@@ -153,6 +153,17 @@ constexpr int fetchedClip(const ScriptFunction& function, int i) {
   return i == function.extraClipCount ? 0 : i + 1;
 }
 
+// A call's amounts in the kernel's order: of the integer that
+// `integerAt(position)` answers for each amount's argument, its low 8 bits.
+template <class IntegerAt>
+RowAmounts rowAmounts(const ScriptFunction& function, IntegerAt integerAt) {
+  uint8_t amount[kMaxAmounts] = {0, 0};
+  for (int i = 0; i < function.amountCount; ++i) {
+    amount[i] = uint8_t(integerAt(function.amounts[i].position) & 0xFF);
+  }
+  return RowAmounts{amount[0], amount[1]};
+}
+
 // Every row's parameter string has the first clip at 0, a "c" at each extra
 // clip's position, an "i" at each amount's, and no other letter.
 constexpr bool argumentsMatchParameters(const ScriptFunction& function) {

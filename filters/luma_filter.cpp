@@ -6,11 +6,6 @@
 namespace quorvant {
 namespace {
 
-// An integer argument as an 8-bit amount: its low 8 bits, 0 to 255.
-uint8_t amountAt(const AVSValue& args, const Operand& operand) {
-  return uint8_t(args[operand.position].AsInt() & 0xFF);
-}
-
 PlaneView lumaReadView(const PVideoFrame& frame) {
   return PlaneView{frame->GetReadPtr(PLANAR_Y), frame->GetPitch(PLANAR_Y),
                    frame->GetRowSize(PLANAR_Y), frame->GetHeight(PLANAR_Y)};
@@ -30,9 +25,7 @@ LumaFilter::LumaFilter(const ScriptFunction& scriptFunction, const AVSValue& arg
   for (int i = 0; i < function.extraClipCount; ++i) {
     extraClips[i] = args[function.extraClips[i].position].AsClip();
   }
-  uint8_t amount[kMaxAmounts] = {0, 0};
-  for (int i = 0; i < function.amountCount; ++i) amount[i] = amountAt(args, function.amounts[i]);
-  amounts = RowAmounts{amount[0], amount[1]};
+  amounts = rowAmounts(function, [&args](int position) { return args[position].AsInt(); });
 
   checkFirstClip(vi, function.cpuFlag, function.messages, env);
   for (int i = 0; i < function.extraClipCount; ++i) {
