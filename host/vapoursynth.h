@@ -22,7 +22,7 @@ extern "C" {
 #endif
 
 // Versions are (major << 16) | minor.
-enum { VS_API_MAJOR = 4, VS_API_VERSION_4_0 = 0x00040000 };
+enum { VS_API_VERSION_4_0 = 0x00040000 };
 
 typedef struct VSCore VSCore;
 typedef struct VSNode VSNode;
@@ -41,7 +41,6 @@ typedef struct VSCoreInfo VSCoreInfo;
 enum VSColorFamily { cfUndefined = 0, cfGray = 1, cfRGB = 2, cfYUV = 3 };
 enum VSSampleType { stInteger = 0, stFloat = 1 };
 enum VSFilterMode { fmParallel = 0, fmParallelRequests = 1, fmUnordered = 2, fmFrameState = 3 };
-enum VSMediaType { mtVideo = 1, mtAudio = 2 };
 enum VSActivationReason { arError = -1, arInitial = 0, arAllFramesReady = 1 };
 enum VSRequestPattern {
   rpGeneral = 0,
@@ -62,16 +61,7 @@ enum VSPropertyType {
   ptVideoFrame = 7,
   ptAudioFrame = 8
 };
-enum VSDataTypeHint { dtUnknown = -1, dtBinary = 0, dtUtf8 = 1 };
-enum VSMessageType {
-  mtDebug = 0,
-  mtInformation = 1,
-  mtWarning = 2,
-  mtCritical = 3,
-  mtFatal = 4  // logs, then ends the process
-};
 enum VSPluginConfigFlags { pcModifiable = 1 };
-enum VSCacheMode { cmAuto = -1, cmForceDisable = 0, cmForceEnable = 1 };
 
 // Two formats are the same when the first five fields but bytesPerSample
 // are equal; subsampling is log2 and applies to planes 1 and 2.
