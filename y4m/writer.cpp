@@ -18,7 +18,7 @@ WriteError::WriteError(int error)
     : std::runtime_error(std::string("write error: ") + std::strerror(error)), error(error) {}
 
 void DescriptorSink::write(const iovec* pieces, size_t count) {
-  std::vector<iovec> rest(pieces, pieces + count);
+  rest.assign(pieces, pieces + count);
   size_t first = 0;
   while (first < rest.size()) {
     const int batch = int(std::min<size_t>(rest.size() - first, IOV_MAX));
