@@ -14,22 +14,36 @@ PVideoFrame SourceClip::GetFrame(int n, IScriptEnvironment*) {
   env.hostCall("GetFrame");
   n = std::clamp(n, 0, std::max(vi.num_frames - 1, 0));
   if (policy == FramePolicy::shared) {
-    std::lock_guard<std::mutex> lock(keptMutex);
-    for (const auto& entry : kept) {
-      if (entry.first == n) return entry.second;
-    }
+    if (PVideoFrame frame = kept.find(n)) return frame;
   }
   PVideoFrame frame = env.NewVideoFrame(vi, FRAME_ALIGN);
   fill(n, frame);
-  if (policy == FramePolicy::shared) {
-    std::lock_guard<std::mutex> lock(keptMutex);
-    for (const auto& entry : kept) {
-      if (entry.first == n) return entry.second;  // another thread was quicker
-    }
-    kept.emplace_back(n, frame);
-    if (kept.size() > kKeptFrames) kept.pop_front();
-  }
+  return policy == FramePolicy::shared ? kept.keep(n, frame) : frame;
+}
+
+PVideoFrame KeptFrames::find(int n) {
+  const std::lock_guard<std::mutex> lock(mutex);
+  return findLocked(n);
+}
+
+PVideoFrame KeptFrames::keep(int n, const PVideoFrame& frame) {
+  const std::lock_guard<std::mutex> lock(mutex);
+  if (PVideoFrame quicker = findLocked(n)) return quicker;
+  frames.emplace_back(n, frame);
+  if (frames.size() > capacity) frames.pop_front();
   return frame;
+}
+
+void KeptFrames::clear() {
+  const std::lock_guard<std::mutex> lock(mutex);
+  frames.clear();
+}
+
+PVideoFrame KeptFrames::findLocked(int n) const {
+  for (const auto& entry : frames) {
+    if (entry.first == n) return entry.second;
+  }
+  return PVideoFrame();
 }
 
 void HostSource::GetAudio(void* buf, int64, int64 count, IScriptEnvironment*) {
@@ -37,10 +51,7 @@ void HostSource::GetAudio(void* buf, int64, int64 count, IScriptEnvironment*) {
   if (buf && bytes > 0) std::memset(buf, 0, size_t(bytes));
 }
 
-void SourceClip::dropKeptFrames() {
-  std::lock_guard<std::mutex> lock(keptMutex);
-  kept.clear();
-}
+void SourceClip::dropKeptFrames() { kept.clear(); }
 
 VideoInfo videoInfo(int width, int height, int frames, int pixelType) {
   VideoInfo vi{};

@@ -35,6 +35,29 @@ class HostSource : public IClip {
 
 enum class FramePolicy { shared, fresh };
 
+// The last few frames a source handed out under the shared policy, by
+// number; used from several threads at once.
+class KeptFrames {
+ public:
+  explicit KeptFrames(size_t capacity) : capacity(capacity) {}
+
+  // Frame n when it is kept, else an empty handle.
+  PVideoFrame find(int n);
+  // Keeps `frame` as frame n, letting go of the oldest beyond the capacity,
+  // and answers it; when another thread kept frame n meanwhile, answers that
+  // one instead, so that every request for n gets the same frame.
+  PVideoFrame keep(int n, const PVideoFrame& frame);
+  void clear();
+
+ private:
+  // With `mutex` held.
+  PVideoFrame findLocked(int n) const;
+
+  const size_t capacity;
+  std::mutex mutex;
+  std::deque<std::pair<int, PVideoFrame>> frames;
+};
+
 // Writes the content of frame n into a writable frame of the clip's format.
 using FillFrame = std::function<void(int n, const PVideoFrame& frame)>;
 
@@ -53,8 +76,7 @@ class SourceClip : public HostSource {
   Environment& env;
   FillFrame fill;
   FramePolicy policy;
-  std::mutex keptMutex;
-  std::deque<std::pair<int, PVideoFrame>> kept;
+  KeptFrames kept{kKeptFrames};
 };
 
 // One frame's planes as plain bytes, rows packed (pitch = width).

@@ -1,8 +1,6 @@
 #include "embedded_host/y4m_source.h"
 
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <utility>
 
 #include "embedded_host/stream_clip.h"
@@ -21,7 +19,7 @@ class IndexedClip : public Y4MClip {
         env(env),
         reader(std::move(reader)),
         prefix(std::move(prefix)),
-        keptFrames(size_t(keptFrames > 0 ? keptFrames : 1)) {}
+        kept(size_t(keptFrames > 0 ? keptFrames : 1)) {}
 
   bool streamed() const override { return false; }
 
@@ -30,16 +28,8 @@ class IndexedClip : public Y4MClip {
     env.hostCall("GetFrame");
     n = n < 0 ? 0 : n >= vi.num_frames ? vi.num_frames - 1 : n;
     if (policy == FramePolicy::fresh) return read(n);
-    {
-      const std::lock_guard<std::mutex> lock(keptMutex);
-      if (PVideoFrame frame = keptFrame(n)) return frame;
-    }
-    PVideoFrame frame = read(n);
-    const std::lock_guard<std::mutex> lock(keptMutex);
-    if (PVideoFrame quicker = keptFrame(n)) return quicker;  // another thread read it meanwhile
-    kept.emplace_back(n, frame);
-    if (kept.size() > keptFrames) kept.pop_front();
-    return frame;
+    if (PVideoFrame frame = kept.find(n)) return frame;
+    return kept.keep(n, read(n));
   }
 
  private:
@@ -53,20 +43,10 @@ class IndexedClip : public Y4MClip {
     return frame;
   }
 
-  // With keptMutex held: frame n when it is kept.
-  PVideoFrame keptFrame(int n) const {
-    for (const auto& entry : kept) {
-      if (entry.first == n) return entry.second;
-    }
-    return PVideoFrame();
-  }
-
   Environment& env;
   const std::unique_ptr<const y4m::IndexedReader> reader;
   const std::string prefix;
-  const size_t keptFrames;
-  std::mutex keptMutex;
-  std::deque<std::pair<int, PVideoFrame>> kept;  // shared: the last frames read
+  KeptFrames kept;  // shared: the last frames read
 };
 
 }  // namespace

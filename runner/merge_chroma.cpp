@@ -1,19 +1,9 @@
 #include "runner/merge_chroma.h"
 
-#include <cstring>
 #include <initializer_list>
 
 namespace quorvant::runner {
 namespace {
-
-void copyPlane(const PVideoFrame& from, BYTE* to, int toPitch, int plane) {
-  const int rowSize = from->GetRowSize(plane);
-  const int fromPitch = from->GetPitch(plane);
-  const BYTE* source = from->GetReadPtr(plane);
-  for (int y = 0; y < from->GetHeight(plane); ++y) {
-    std::memcpy(to + ptrdiff_t(y) * toPitch, source + ptrdiff_t(y) * fromPitch, size_t(rowSize));
-  }
-}
 
 class MergeChroma : public GenericVideoFilter {
  public:
@@ -26,24 +16,25 @@ class MergeChroma : public GenericVideoFilter {
     PVideoFrame lumaFrame = child->GetFrame(n, env);
     PVideoFrame chromaFrame = chroma->GetFrame(n, env);
     if (lumaFrame->IsWritable()) {
-      copyInto(lumaFrame, chromaFrame, {PLANAR_U, PLANAR_V});
+      copyInto(lumaFrame, chromaFrame, {PLANAR_U, PLANAR_V}, env);
       return lumaFrame;
     }
     if (chromaFrame->IsWritable()) {
-      copyInto(chromaFrame, lumaFrame, {PLANAR_Y});
+      copyInto(chromaFrame, lumaFrame, {PLANAR_Y}, env);
       return chromaFrame;
     }
     PVideoFrame merged = env->NewVideoFrame(vi);
-    copyInto(merged, lumaFrame, {PLANAR_Y});
-    copyInto(merged, chromaFrame, {PLANAR_U, PLANAR_V});
+    copyInto(merged, lumaFrame, {PLANAR_Y}, env);
+    copyInto(merged, chromaFrame, {PLANAR_U, PLANAR_V}, env);
     return merged;
   }
 
  private:
   static void copyInto(const PVideoFrame& target, const PVideoFrame& source,
-                       std::initializer_list<int> planes) {
+                       std::initializer_list<int> planes, IScriptEnvironment* env) {
     for (const int plane : planes) {
-      copyPlane(source, target->GetWritePtr(plane), target->GetPitch(plane), plane);
+      env->BitBlt(target->GetWritePtr(plane), target->GetPitch(plane), source->GetReadPtr(plane),
+                  source->GetPitch(plane), source->GetRowSize(plane), source->GetHeight(plane));
     }
   }
 

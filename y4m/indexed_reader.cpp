@@ -74,28 +74,6 @@ LineEnd readLine(ByteSource& source, uint64_t offset, std::string& line) {
   }
 }
 
-// Reads one plane of `width` x `height` bytes starting at `offset`.
-void readPlane(ByteSource& source, uint64_t offset, int width, int height, const Plane& into,
-               int frame) {
-  const size_t rowBytes = size_t(width);
-  size_t got = 0;
-  size_t wanted = rowBytes * size_t(height);
-  if (into.pitch == ptrdiff_t(rowBytes)) {
-    got = source.readAt(offset, into.data, wanted);
-  } else {
-    for (int y = 0; y < height; ++y) {
-      const size_t row = source.readAt(offset + uint64_t(y) * rowBytes,
-                                       into.data + ptrdiff_t(y) * into.pitch, rowBytes);
-      got += row;
-      if (row < rowBytes) break;
-    }
-  }
-  if (got < wanted) {
-    throw FormatError("frame " + std::to_string(frame) +
-                      " is cut short (the input changed after it was opened?)");
-  }
-}
-
 }  // namespace
 
 std::unique_ptr<ByteSource> memorySource(const uint8_t* data, size_t size) {
@@ -135,11 +113,16 @@ void IndexedReader::readFrame(int n, const Planes& into) const {
     throw FormatError("frame " + std::to_string(n) + " does not exist (the stream has " +
                       std::to_string(frameCount()) + ")");
   }
-  const Format& f = streamFormat;
-  const uint64_t start = frameOffsets[size_t(n)];
-  readPlane(*source, start, f.width, f.height, into.y, n);
-  readPlane(*source, start + f.lumaBytes(), f.width / 2, f.height / 2, into.u, n);
-  readPlane(*source, start + f.lumaBytes() + f.chromaBytes(), f.width / 2, f.height / 2, into.v, n);
+  uint64_t offset = frameOffsets[size_t(n)];
+  const bool whole = forEachRun(streamFormat, into, [&](uint8_t* bytes, size_t count) {
+    const size_t got = source->readAt(offset, bytes, count);
+    offset += got;
+    return got == count;
+  });
+  if (!whole) {
+    throw FormatError("frame " + std::to_string(n) +
+                      " is cut short (the input changed after it was opened?)");
+  }
 }
 
 }  // namespace quorvant::y4m

@@ -1,5 +1,6 @@
 // Where the planes of one 4:2:0 frame lie in memory: row 0 of each and the
-// step between rows. Host-free.
+// step between rows; and the walk over their bytes in stream order that the
+// readers and the writer share. Host-free.
 #ifndef QUORVANT_Y4M_PLANES_H
 #define QUORVANT_Y4M_PLANES_H
 
@@ -37,6 +38,26 @@ inline ConstPlanes readOnly(const Planes& planes) {
   return ConstPlanes{{planes.y.data, planes.y.pitch},
                      {planes.u.data, planes.u.pitch},
                      {planes.v.data, planes.v.pitch}};
+}
+
+// Calls run(bytes, count) for each stretch of a frame's bytes that lies
+// without a gap in memory, in stream order: the Y, U and V planes over the
+// format's widths, each as a whole when its rows fill their pitch, else row
+// by row. Stops at the first call that answers false; answers whether none
+// did. `FramePlanes` is Planes or ConstPlanes.
+template <typename FramePlanes, typename Run>
+bool forEachRun(const Format& format, const FramePlanes& planes, Run&& run) {
+  const auto plane = [&](const auto& p, int width, int height) {
+    const size_t rowBytes = size_t(width);
+    if (p.pitch == ptrdiff_t(rowBytes)) return run(p.data, rowBytes * size_t(height));
+    for (int y = 0; y < height; ++y) {
+      if (!run(p.data + ptrdiff_t(y) * p.pitch, rowBytes)) return false;
+    }
+    return true;
+  };
+  return plane(planes.y, format.width, format.height) &&
+         plane(planes.u, format.width / 2, format.height / 2) &&
+         plane(planes.v, format.width / 2, format.height / 2);
 }
 
 }  // namespace quorvant::y4m

@@ -128,22 +128,6 @@ size_t StreamReader::readBytes(uint8_t* into, size_t count) {
   return got;
 }
 
-bool StreamReader::readPlane(const Plane& into, int width, int height, uint64_t& got) {
-  const size_t rowBytes = size_t(width);
-  if (into.pitch == ptrdiff_t(rowBytes)) {
-    const size_t wanted = rowBytes * size_t(height);
-    const size_t read = readBytes(into.data, wanted);
-    got += read;
-    return read == wanted;
-  }
-  for (int y = 0; y < height; ++y) {
-    const size_t read = readBytes(into.data + ptrdiff_t(y) * into.pitch, rowBytes);
-    got += read;
-    if (read < rowBytes) return false;
-  }
-  return true;
-}
-
 bool StreamReader::readFrame(const Planes& into) {
   const uint64_t offset = position;
   std::string line;
@@ -156,13 +140,13 @@ bool StreamReader::readFrame(const Planes& into) {
     throw FormatError("too many frames (more than " + std::to_string(INT_MAX) + ")");
   }
   checkFrameHeaderLine(line, lineEnd, frames, offset);
-  const Format& f = streamFormat;
   uint64_t got = 0;
-  if (!readPlane(into.y, f.width, f.height, got) ||
-      !readPlane(into.u, f.width / 2, f.height / 2, got) ||
-      !readPlane(into.v, f.width / 2, f.height / 2, got)) {
-    throw truncatedFrame(frames, got, f.frameBytes());
-  }
+  const bool whole = forEachRun(streamFormat, into, [&](uint8_t* bytes, size_t count) {
+    const size_t read = readBytes(bytes, count);
+    got += read;
+    return read == count;
+  });
+  if (!whole) throw truncatedFrame(frames, got, streamFormat.frameBytes());
   ++frames;
   return true;
 }

@@ -60,7 +60,6 @@ class StreamReader {
   // Copies up to `count` bytes into `into`; answers how many (fewer only at
   // the end of the stream).
   size_t readBytes(uint8_t* into, size_t count);
-  bool readPlane(const Plane& into, int width, int height, uint64_t& got);
 
   std::unique_ptr<ByteStream> stream;
   std::vector<uint8_t> buffer;

@@ -12,25 +12,13 @@ namespace {
 
 constexpr char kFrameHeader[] = "FRAME\n";
 
-void addPlane(std::vector<iovec>& pieces, const ConstPlane& plane, int width, int height) {
-  const size_t rowBytes = size_t(width);
-  if (plane.pitch == ptrdiff_t(rowBytes)) {  // rows without gaps: one piece
-    pieces.push_back(iovec{const_cast<uint8_t*>(plane.data), rowBytes * size_t(height)});
-    return;
-  }
-  for (int y = 0; y < height; ++y) {
-    pieces.push_back(
-        iovec{const_cast<uint8_t*>(plane.data + ptrdiff_t(y) * plane.pitch), rowBytes});
-  }
-}
-
 }  // namespace
 
 WriteError::WriteError(int error)
     : std::runtime_error(std::string("write error: ") + std::strerror(error)), error(error) {}
 
 void DescriptorSink::write(const iovec* pieces, size_t count) {
-  std::vector<iovec> rest(pieces, pieces + count);
+  rest.assign(pieces, pieces + count);
   size_t first = 0;
   while (first < rest.size()) {
     const int batch = int(std::min<size_t>(rest.size() - first, IOV_MAX));
@@ -65,9 +53,10 @@ Y4MWriter::Y4MWriter(ByteSink& byteSink, const Format& streamFormat)
 void Y4MWriter::writeFrame(const ConstPlanes& planes) {
   pieces.clear();
   pieces.push_back(iovec{const_cast<char*>(kFrameHeader), sizeof kFrameHeader - 1});
-  addPlane(pieces, planes.y, format.width, format.height);
-  addPlane(pieces, planes.u, format.width / 2, format.height / 2);
-  addPlane(pieces, planes.v, format.width / 2, format.height / 2);
+  forEachRun(format, planes, [&](const uint8_t* bytes, size_t count) {
+    pieces.push_back(iovec{const_cast<uint8_t*>(bytes), count});
+    return true;
+  });
   sink.write(pieces.data(), pieces.size());
 }
 

@@ -39,6 +39,9 @@ class DescriptorSink : public ByteSink {
 
  private:
   int fd;
+  // The pieces of the write in progress, as far as they are not yet written;
+  // a member, so that its room serves every frame.
+  std::vector<iovec> rest;
 };
 
 // Appends to a string.
