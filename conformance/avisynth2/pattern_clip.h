@@ -59,7 +59,6 @@ class PatternClip : public IClip {
   void AVS_STDCALL SetCacheHints(int, int) override {}
   const VideoInfo& AVS_STDCALL GetVideoInfo() override { return vi; }
 
-  int clipId() const { return id; }
   FrameLayout layout() const { return FrameLayout{vi.width, vi.height, pitch}; }
   // Luma byte (x, y) of frame n, for any x below the pitch.
   uint8_t lumaByte(int n, int x, int y) const;
