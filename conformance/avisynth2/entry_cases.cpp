@@ -31,6 +31,13 @@ const char* sharingName(FrameSharing sharing) {
   return "";
 }
 
+// A new frame, not the first clip's own: always for the functions that never
+// write in place, and for the others whenever the first clip's frame is held
+// elsewhere too.
+bool writesNewFrame(const FunctionFacts& f, FrameSharing sharing) {
+  return !f.writesInPlace || sharing != FrameSharing::fresh;
+}
+
 // A byte buffer from the C runtime, freed on leaving the scope.
 class Bytes {
  public:
@@ -227,7 +234,7 @@ QUORVANT_CASE void outputCase(PluginEntry entry, Report& report, const OutputCas
       if (report.check(!!filter, "the creator returned no clip")) {
         const int framesBefore = env.newVideoFrameCalls();
         const PVideoFrame out = filter->GetFrame(kFrameNumber, &env);
-        const bool expectNewFrame = !f.writesInPlace || c.sharing != FrameSharing::fresh;
+        const bool expectNewFrame = writesNewFrame(f, c.sharing);
         report.check(env.newVideoFrameCalls() - framesBefore == (expectNewFrame ? 1 : 0),
                      Text() << env.newVideoFrameCalls() - framesBefore
                             << " NewVideoFrame call(s) for one GetFrame");
@@ -560,8 +567,7 @@ QUORVANT_CASE void hostFailureCase(PluginEntry entry, Report& report, const Func
     try {
       const PClip filter = callFunction(env, f, clips, integers);
       // A fetch for each clip, and a new frame unless written in place.
-      const bool newFrame = !f.writesInPlace || sharing == FrameSharing::shared;
-      const int calls = f.clipCount + (newFrame ? 1 : 0);
+      const int calls = f.clipCount + (writesNewFrame(f, sharing) ? 1 : 0);
       for (int k = 1; k <= calls; ++k) {
         env.failHostCall(k);
         const char* message = nullptr;
