@@ -134,12 +134,6 @@ void expectLuma(const FunctionFacts& f, const Geometry& g, const Integers& integ
   }
 }
 
-LumaPattern patternFor(const Geometry& g, int clipIndex) {
-  if (!coversEveryPair(g)) return LumaPattern::hashed;
-  if (clipIndex == 0) return LumaPattern::column;
-  return clipIndex == 1 ? LumaPattern::row : LumaPattern::hashed;
-}
-
 // A script error where none was expected fails the case, saying which.
 void unexpectedError(Report& report, const ScriptError& error) {
   report.check(false, Text() << "script error \"" << error.message << "\"");
@@ -224,7 +218,8 @@ QUORVANT_CASE void outputCase(PluginEntry entry, Report& report, const OutputCas
         sources[i] = sources[0];
       } else {
         const VideoInfo vi = clipInfo(g.width, g.height, c.otherPixelTypes ? otherTypes[i] : kYv12);
-        sources[i] = new PatternClip(env, vi, g.pitch, i + 1, patternFor(g, i), c.sharing, &log);
+        sources[i] =
+            new PatternClip(env, vi, g.pitch, i + 1, lumaPatternFor(g, i), c.sharing, &log);
         ++clipsMade;
       }
       clips[i] = sources[i];
@@ -437,7 +432,7 @@ QUORVANT_CASE void expressionCase(PluginEntry entry, Report& report, const Expre
     PClip sourceClips[kMaxClips];
     for (int i = 0; i < e.sourceCount; ++i) {
       sources[i] = new PatternClip(env, clipInfo(g.width, g.height), g.pitch, i + 1,
-                                   patternFor(g, i), sharing, &log);
+                                   lumaPatternFor(g, i), sharing, &log);
       sourceClips[i] = sources[i];
     }
     PClip results[kMaxCalls];
