@@ -25,6 +25,12 @@ bool coversEveryPair(const Geometry& geometry) {
   return geometry.width == 256 && geometry.height == 256;
 }
 
+LumaPattern lumaPatternFor(const Geometry& geometry, int clipIndex) {
+  if (!coversEveryPair(geometry)) return LumaPattern::hashed;
+  if (clipIndex == 0) return LumaPattern::column;
+  return clipIndex == 1 ? LumaPattern::row : LumaPattern::hashed;
+}
+
 const HostFlags kHostFlags[2] = {{kCpuMmx | kCpuIntegerSse | kCpuSse, "MMX host"},
                                  {kAllCpuFlags, "SSE2 host"}};
 

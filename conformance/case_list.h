@@ -29,6 +29,18 @@ extern const int kShortGeometryCount;
 // second's its row number, so that every pair of bytes meets.
 bool coversEveryPair(const Geometry& geometry);
 
+// The luma of a source clip.
+enum class LumaPattern {
+  hashed,    // well-mixed bytes, each driver's own
+  column,    // the column number (mod 256)
+  row,       // the row number (mod 256)
+  constant,  // one value everywhere
+};
+// The luma of source `clipIndex` (0 first) of a case on the geometry: column
+// and row numbers for the first two clips where it covers every pair of
+// bytes, well-mixed bytes otherwise.
+LumaPattern lumaPatternFor(const Geometry& geometry, int clipIndex);
+
 // The host's CPU flags under which the output cases run.
 struct HostFlags {
   int flags;

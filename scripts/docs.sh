@@ -15,12 +15,8 @@ source scripts/install-deps.sh
 source scripts/build-runner.sh
 
 runner=${QUORVANT_RUNNER:-}
-if [ -n "$runner" ]; then
-  runner=$(realpath "$runner")
-else
-  build_runner
-  runner=$(realpath "$runner")
-fi
+[ -n "$runner" ] || build_runner
+runner=$(realpath "$runner")
 ensure_packages ffmpeg
 
 work=$(mktemp -d)

@@ -1,6 +1,11 @@
 # Sourced by the scripts: installs the Debian packages that a step needs,
 # only when one of them is missing.
 
+# as_root COMMAND...: runs the command as root, through sudo when needed.
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
 # ensure_packages PACKAGE...: apt-get installs those not yet installed.
 ensure_packages() {
   local missing=()
@@ -10,13 +15,12 @@ ensure_packages() {
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "Installing: ${missing[*]}" >&2
-  local sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
   if [ -z "${QUORVANT_APT_UPDATED:-}" ]; then
-    $sudo apt-get update -qq
+    as_root apt-get update -qq
     QUORVANT_APT_UPDATED=1
   fi
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  as_root env DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
 # The tools every build needs.

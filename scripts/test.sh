@@ -37,7 +37,7 @@ install_packages() {
   # both loaders (32-bit Wine comes from the i386 architecture).
   ensure_packages clang lld llvm
   if ! dpkg --print-foreign-architectures | grep -qx i386; then
-    if [ "$(id -u)" -ne 0 ]; then sudo dpkg --add-architecture i386; else dpkg --add-architecture i386; fi
+    as_root dpkg --add-architecture i386
     unset QUORVANT_APT_UPDATED # the package lists must now include i386
   fi
   ensure_packages wine wine64 wine32:i386

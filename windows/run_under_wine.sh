@@ -21,6 +21,15 @@ skip() {
   exit 77
 }
 
+# A missing part of Wine: a failure when Wine is required, else a skip.
+missing() {
+  if [ -n "${QUORVANT_REQUIRE_WINE:-}" ]; then
+    echo "Wine is required (QUORVANT_REQUIRE_WINE): $1" >&2
+    exit 1
+  fi
+  skip "$1"
+}
+
 wine64=""
 for candidate in /usr/lib/wine/wine64 wine64; do
   if command -v "$candidate" >/dev/null 2>&1; then
@@ -28,21 +37,12 @@ for candidate in /usr/lib/wine/wine64 wine64; do
     break
   fi
 done
-if [ -z "$wine64" ]; then
-  if [ -n "${QUORVANT_REQUIRE_WINE:-}" ]; then
-    echo "Wine is required (QUORVANT_REQUIRE_WINE) but its 64-bit loader is not installed" >&2
-    exit 1
-  fi
-  skip "Wine (64-bit loader) is not installed"
-fi
+[ -n "$wine64" ] || missing "Wine (64-bit loader) is not installed"
 
 loader=$wine64
 if [ "$arch" = i686 ]; then
   loader=/usr/lib/wine/wine
-  if [ ! -x "$loader" ]; then
-    [ -n "${QUORVANT_REQUIRE_WINE:-}" ] && { echo "32-bit Wine (wine32) is not installed" >&2; exit 1; }
-    skip "32-bit Wine (wine32) is not installed"
-  fi
+  [ -x "$loader" ] || missing "32-bit Wine (wine32) is not installed"
 fi
 
 case "${QUORVANT_WINE32:-}" in

@@ -31,6 +31,13 @@ const char* sharingName(FrameSharing sharing) {
   return "";
 }
 
+// A new frame, not the first clip's own: always for the functions that never
+// write in place, and for the others whenever the first clip's frame is held
+// elsewhere too.
+bool writesNewFrame(const FunctionFacts& f, FrameSharing sharing) {
+  return !f.writesInPlace || sharing != FrameSharing::fresh;
+}
+
 // A byte buffer from the C runtime, freed on leaving the scope.
 class Bytes {
  public:
@@ -127,12 +134,6 @@ void expectLuma(const FunctionFacts& f, const Geometry& g, const Integers& integ
   }
 }
 
-LumaPattern patternFor(const Geometry& g, int clipIndex) {
-  if (!coversEveryPair(g)) return LumaPattern::hashed;
-  if (clipIndex == 0) return LumaPattern::column;
-  return clipIndex == 1 ? LumaPattern::row : LumaPattern::hashed;
-}
-
 // A script error where none was expected fails the case, saying which.
 void unexpectedError(Report& report, const ScriptError& error) {
   report.check(false, Text() << "script error \"" << error.message << "\"");
@@ -217,7 +218,8 @@ QUORVANT_CASE void outputCase(PluginEntry entry, Report& report, const OutputCas
         sources[i] = sources[0];
       } else {
         const VideoInfo vi = clipInfo(g.width, g.height, c.otherPixelTypes ? otherTypes[i] : kYv12);
-        sources[i] = new PatternClip(env, vi, g.pitch, i + 1, patternFor(g, i), c.sharing, &log);
+        sources[i] =
+            new PatternClip(env, vi, g.pitch, i + 1, lumaPatternFor(g, i), c.sharing, &log);
         ++clipsMade;
       }
       clips[i] = sources[i];
@@ -227,7 +229,7 @@ QUORVANT_CASE void outputCase(PluginEntry entry, Report& report, const OutputCas
       if (report.check(!!filter, "the creator returned no clip")) {
         const int framesBefore = env.newVideoFrameCalls();
         const PVideoFrame out = filter->GetFrame(kFrameNumber, &env);
-        const bool expectNewFrame = !f.writesInPlace || c.sharing != FrameSharing::fresh;
+        const bool expectNewFrame = writesNewFrame(f, c.sharing);
         report.check(env.newVideoFrameCalls() - framesBefore == (expectNewFrame ? 1 : 0),
                      Text() << env.newVideoFrameCalls() - framesBefore
                             << " NewVideoFrame call(s) for one GetFrame");
@@ -430,7 +432,7 @@ QUORVANT_CASE void expressionCase(PluginEntry entry, Report& report, const Expre
     PClip sourceClips[kMaxClips];
     for (int i = 0; i < e.sourceCount; ++i) {
       sources[i] = new PatternClip(env, clipInfo(g.width, g.height), g.pitch, i + 1,
-                                   patternFor(g, i), sharing, &log);
+                                   lumaPatternFor(g, i), sharing, &log);
       sourceClips[i] = sources[i];
     }
     PClip results[kMaxCalls];
@@ -560,8 +562,7 @@ QUORVANT_CASE void hostFailureCase(PluginEntry entry, Report& report, const Func
     try {
       const PClip filter = callFunction(env, f, clips, integers);
       // A fetch for each clip, and a new frame unless written in place.
-      const bool newFrame = !f.writesInPlace || sharing == FrameSharing::shared;
-      const int calls = f.clipCount + (newFrame ? 1 : 0);
+      const int calls = f.clipCount + (writesNewFrame(f, sharing) ? 1 : 0);
       for (int k = 1; k <= calls; ++k) {
         env.failHostCall(k);
         const char* message = nullptr;

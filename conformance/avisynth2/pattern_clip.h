@@ -14,18 +14,12 @@
 #include <stdint.h>
 
 #include "conformance/avisynth2/test_environment.h"
+#include "conformance/case_list.h"
 #include "host/avisynth.h"
 
 namespace quorvant::test {
 
 enum class FrameSharing { fresh, shared, twice };
-
-enum class LumaPattern {
-  hashed,    // well-mixed bytes
-  column,    // the column number (mod 256)
-  row,       // the row number (mod 256)
-  constant,  // one value everywhere
-};
 
 // What the clips of a case did, by clip id: the frames they handed out, in
 // the order of the requests, and their destruction.
@@ -59,7 +53,6 @@ class PatternClip : public IClip {
   void AVS_STDCALL SetCacheHints(int, int) override {}
   const VideoInfo& AVS_STDCALL GetVideoInfo() override { return vi; }
 
-  int clipId() const { return id; }
   FrameLayout layout() const { return FrameLayout{vi.width, vi.height, pitch}; }
   // Luma byte (x, y) of frame n, for any x below the pitch.
   uint8_t lumaByte(int n, int x, int y) const;

@@ -28,10 +28,8 @@ bool argumentMatches(char letter, const AVSValue& value) {
 PlaneGeometry planeGeometry(const FrameLayout& layout) {
   PlaneGeometry g;
   g.lumaSize = layout.pitch * layout.height;
-  g.chromaWidth = (layout.width + 1) / 2;
-  g.chromaHeight = (layout.height + 1) / 2;
   g.chromaPitch = layout.pitch / 2;
-  g.chromaSize = g.chromaPitch * g.chromaHeight;
+  g.chromaSize = g.chromaPitch * ((layout.height + 1) / 2);
   return g;
 }
 

@@ -92,7 +92,6 @@ class TestEnvironment : public IScriptEnvironment {
                                          int rel_offsetV, int new_pitchUV) override;
 
   // --- the host's own side ---
-  void setCpuFlags(int flags) { cpuFlags = flags; }
   // Luma pitch of the frames NewVideoFrame hands out; 0: width rounded up to 16.
   void setNewFramePitch(int pitch) { newFramePitch = pitch; }
 
@@ -141,11 +140,9 @@ class TestEnvironment : public IScriptEnvironment {
   int unexpectedCallCount = 0;
 };
 
-// Plane offsets and sizes of a frame layout.
+// The plane sizes and the chroma pitch of a frame layout.
 struct PlaneGeometry {
   int lumaSize;
-  int chromaWidth;
-  int chromaHeight;
   int chromaPitch;
   int chromaSize;
 };

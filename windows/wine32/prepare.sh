@@ -37,9 +37,12 @@ unavailable() {
 
 clang_for_i386() { clang --target=i686-linux-gnu -fuse-ld=lld -nostdlib -O2 "$@"; }
 
+# Removes our emulator entry, when there is one.
+remove_entry() { if [ -e "$binfmt/$entry" ]; then echo -1 >"$binfmt/$entry"; fi; }
+
 # Our own emulator entry, left over from an interrupted run, must not make a
 # machine that refuses 32-bit code look like one that runs it.
-[ -e "$binfmt/$entry" ] && echo -1 >"$binfmt/$entry"
+remove_entry
 
 clang_for_i386 -static -ffreestanding "$here/probe.c" -o "$dir/probe32"
 runs_32bit() { "$dir/probe32" 2>/dev/null; }
@@ -80,7 +83,6 @@ magic='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'
 mask='\xff\xff\xff\xff\xff\xff\xff\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
 printf '%s' ":$entry:M::$magic:$mask:$qemu:F" >"$binfmt/register" 2>/dev/null ||
   unavailable "$reason, and registering qemu-i386 with binfmt_misc failed"
-cleanup() { [ -e "$binfmt/$entry" ] && echo -1 >"$binfmt/$entry"; }
 
 # The map hint library for 32-bit processes, found through ld.so's $LIB;
 # 64-bit processes find an empty library at their own $LIB and stay quiet.
@@ -90,11 +92,11 @@ printf '' | clang -x c -shared -fPIC -nostdlib - -o "$dir/lib/x86_64-linux-gnu/$
 preload="$dir/\$LIB/$preload_name"
 
 if ! runs_32bit; then
-  cleanup
+  remove_entry
   unavailable "$reason, and qemu-i386 does not run the probe either"
 fi
 if [ -x "$wine32_loader" ] && ! LD_PRELOAD=$preload "$wine32_loader" --version >/dev/null 2>&1; then
-  cleanup
+  remove_entry
   unavailable "$reason, and 32-bit Wine does not start under qemu-i386"
 fi
 
