@@ -44,6 +44,12 @@ ProgramResult runCommand(const std::vector<std::string>& arguments, const std::s
 
 std::string quorvantPath() { return QUORVANT_RUNNER_PATH; }
 
+void expectOneLineError(const ProgramResult& result, const std::string& expected) {
+  EXPECT_EQ(result.err.rfind("quorvant: ", 0), 0u) << result.err;
+  EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
+  EXPECT_NE(result.err.find(expected), std::string::npos) << result.err;
+}
+
 ProgramResult runQuorvant(const std::vector<std::string>& arguments, const std::string& input) {
   std::vector<std::string> command{quorvantPath()};
   command.insert(command.end(), arguments.begin(), arguments.end());

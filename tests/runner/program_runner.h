@@ -30,6 +30,10 @@ ProgramResult runQuorvantInTerminal(const std::vector<std::string>& arguments);
 // The path of the built runner.
 std::string quorvantPath();
 
+// Exactly one line on standard error that starts with "quorvant: " and
+// contains `expected`.
+void expectOneLineError(const ProgramResult& result, const std::string& expected);
+
 // A program started with pipes for its standard input, output and error,
 // driven step by step: input written and held open, output awaited with a
 // deadline, signals sent. Whatever it prints is collected meanwhile.

@@ -32,12 +32,6 @@ std::string numberedVideo(int frames) {
   return y4mStream(kHeader, all);
 }
 
-void expectOneLineError(const ProgramResult& result, const std::string& expected) {
-  EXPECT_EQ(result.err.rfind("quorvant: ", 0), 0u) << result.err;
-  EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
-  EXPECT_NE(result.err.find(expected), std::string::npos) << result.err;
-}
-
 // The first frame comes out while the pipe is still open and nothing more
 // has come in.
 TEST(RunnerStreaming, FirstFrameLeavesWhenTheFirstFrameArrives) {
