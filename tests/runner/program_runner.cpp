@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -48,6 +49,21 @@ void expectOneLineError(const ProgramResult& result, const std::string& expected
   EXPECT_EQ(result.err.rfind("quorvant: ", 0), 0u) << result.err;
   EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
   EXPECT_NE(result.err.find(expected), std::string::npos) << result.err;
+}
+
+PoolStats poolStatsOf(const std::string& err) {
+  PoolStats stats;
+  const size_t line = err.find("pool: ");
+  EXPECT_NE(line, std::string::npos) << err;
+  if (line == std::string::npos) return stats;
+  EXPECT_EQ(std::sscanf(err.c_str() + line,
+                        "pool: %zu frames (%zu in use), %zu buffers (%zu in use), peak memory "
+                        "%ld KiB",
+                        &stats.frames, &stats.framesInUse, &stats.buffers, &stats.buffersInUse,
+                        &stats.peakKiB),
+            5)
+      << err;
+  return stats;
 }
 
 ProgramResult runQuorvant(const std::vector<std::string>& arguments, const std::string& input) {
