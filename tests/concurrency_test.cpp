@@ -4,12 +4,11 @@
 // between the threads (which the in-place walk must then leave alone).
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <functional>
 #include <string>
-#include <thread>
 
 #include "tests/plugin_test_support.h"
+#include "tests/requests_from_threads.h"
 
 namespace quorvant::test {
 namespace {
@@ -65,19 +64,9 @@ TEST_F(PluginTest, ConcurrentGetFrameGivesTheSerialBytes) {
         serial.push_back(host::planeBytes(filter->GetFrame(n, &env), PLANAR_Y));
       }
 
-      std::atomic<int> mismatches{0};
-      std::vector<std::thread> threads;
-      for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&, t] {
-          for (int i = 0; i < kRounds * kFrames; ++i) {
-            const int n = (i * (t + 1) + t) % kFrames;  // a different order per thread
-            if (host::planeBytes(filter->GetFrame(n, &env), PLANAR_Y) != serial[size_t(n)]) {
-              ++mismatches;
-            }
-          }
-        });
-      }
-      for (std::thread& thread : threads) thread.join();
+      const int mismatches = mismatchesFromThreads(kThreads, kFrames, kRounds, [&](int, int n) {
+        return host::planeBytes(filter->GetFrame(n, &env), PLANAR_Y) == serial[size_t(n)];
+      });
       EXPECT_EQ(mismatches, 0);
     }
   }

@@ -5,18 +5,12 @@
 // same peak memory as a tenth of the run, give or take a little.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "tests/runner/program_runner.h"
 
 namespace quorvant::test {
 namespace {
-
-struct RunFigures {
-  size_t frames = 0, framesInUse = 0, buffers = 0, buffersInUse = 0;
-  long peakKiB = 0;
-};
 
 // Every filter class, both walks, in-place writes into fresh source frames.
 std::string chainScript(int frames) {
@@ -27,28 +21,17 @@ std::string chainScript(int frames) {
          "3)\n";
 }
 
-RunFigures runChain(int frames, int threads) {
+PoolStats runChain(int frames, int threads) {
   const ProgramResult run =
       runQuorvant({"--quiet", "--pool-stats", "--threads", std::to_string(threads), "-o",
                    "/dev/null", "-e", chainScript(frames)});
-  RunFigures figures;
   EXPECT_EQ(run.status, 0) << run.err;
-  const size_t line = run.err.find("pool: ");
-  EXPECT_NE(line, std::string::npos) << run.err;
-  if (line == std::string::npos) return figures;
-  EXPECT_EQ(std::sscanf(run.err.c_str() + line,
-                        "pool: %zu frames (%zu in use), %zu buffers (%zu in use), peak memory "
-                        "%ld KiB",
-                        &figures.frames, &figures.framesInUse, &figures.buffers,
-                        &figures.buffersInUse, &figures.peakKiB),
-            5)
-      << run.err;
-  return figures;
+  return poolStatsOf(run.err);
 }
 
 TEST(LongRun, FramePoolAndMemoryStayFlatOverThousandsOfFrames) {
-  const RunFigures shortRun = runChain(300, 1);
-  const RunFigures longRun = runChain(3000, 1);
+  const PoolStats shortRun = runChain(300, 1);
+  const PoolStats longRun = runChain(3000, 1);
 
   EXPECT_EQ(longRun.framesInUse, 0u);
   EXPECT_EQ(longRun.buffersInUse, 0u);
@@ -58,7 +41,7 @@ TEST(LongRun, FramePoolAndMemoryStayFlatOverThousandsOfFrames) {
   EXPECT_LE(shortRun.buffers, 2 * 12u);
   EXPECT_LE(longRun.buffers, 2 * 12u);
   // The same with eight frames in flight on four threads.
-  const RunFigures threaded = runChain(3000, 4);
+  const PoolStats threaded = runChain(3000, 4);
   EXPECT_EQ(threaded.framesInUse, 0u);
   EXPECT_EQ(threaded.buffersInUse, 0u);
   EXPECT_LE(threaded.buffers, 8 * 12u);

@@ -6,12 +6,11 @@
 // of their own and with sources whose frames all threads share.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <functional>
 #include <string>
-#include <thread>
 
 #include "tests/c_host/c_entry_support.h"
+#include "tests/requests_from_threads.h"
 
 namespace quorvant::test::c_host {
 namespace {
@@ -71,18 +70,10 @@ TEST_F(CEntryTest, InstancesInSeveralThreadsGiveTheSerialBytes) {
         serial.push_back(frame.bytes);
       }
 
-      std::atomic<int> mismatches{0};
-      std::vector<std::thread> threads;
-      for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&, t] {
-          for (int i = 0; i < kRounds * kFrames; ++i) {
-            const int n = (i * (t + 1) + t) % kFrames;  // a different order per thread
-            const FrameResult frame = host.getFrame(instances[size_t(t)], n);
-            if (!frame.ok || !(frame.bytes.y.bytes == serial[size_t(n)].y.bytes)) ++mismatches;
-          }
-        });
-      }
-      for (std::thread& thread : threads) thread.join();
+      const int mismatches = mismatchesFromThreads(kThreads, kFrames, kRounds, [&](int t, int n) {
+        const FrameResult frame = host.getFrame(instances[size_t(t)], n);
+        return frame.ok && frame.bytes.y.bytes == serial[size_t(n)].y.bytes;
+      });
       EXPECT_EQ(mismatches, 0);
       host.dropKeptFrames();
       EXPECT_EQ(host.counts().frames, 0);

@@ -18,14 +18,6 @@
 namespace quorvant::test {
 namespace {
 
-// Exactly one line on standard error that starts with "quorvant: " and
-// contains `expected`.
-void expectOneLineError(const ProgramResult& result, const std::string& expected) {
-  EXPECT_EQ(result.err.rfind("quorvant: ", 0), 0u) << result.err;
-  EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
-  EXPECT_NE(result.err.find(expected), std::string::npos) << result.err;
-}
-
 // A 160x16 frame (3840 bytes) of one byte value.
 std::string flatFrame(char value) { return std::string(160 * 16 * 3 / 2, value); }
 

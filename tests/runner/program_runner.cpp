@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -37,70 +38,33 @@ void waitFor(pid_t child, ProgramResult& result) {
 }  // namespace
 
 ProgramResult runCommand(const std::vector<std::string>& arguments, const std::string& input) {
-  // A child that stops reading must not kill the test with SIGPIPE.
-  ::signal(SIGPIPE, SIG_IGN);
-  int in[2], out[2], err[2];
-  if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC) || ::pipe2(err, O_CLOEXEC)) {
-    ADD_FAILURE() << "pipe failed";
-    return {};
-  }
-  const std::vector<char*> argv = argumentVector(arguments);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::dup2(in[0], STDIN_FILENO);
-    ::dup2(out[1], STDOUT_FILENO);
-    ::dup2(err[1], STDERR_FILENO);
-    ::execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  ::close(in[0]);
-  ::close(out[1]);
-  ::close(err[1]);
-  ::fcntl(in[1], F_SETFL, O_NONBLOCK);
-
-  ProgramResult result;
-  size_t written = 0;
-  int inFd = in[1];
-  if (input.empty()) {
-    ::close(inFd);
-    inFd = -1;
-  }
-  bool outOpen = true, errOpen = true;
-  char buffer[1 << 16];
-  while (outOpen || errOpen) {
-    pollfd fds[3] = {
-        {outOpen ? out[0] : -1, POLLIN, 0}, {errOpen ? err[0] : -1, POLLIN, 0}, {inFd, POLLOUT, 0}};
-    if (::poll(fds, 3, -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    if (inFd >= 0 && fds[2].revents) {
-      const ssize_t put = ::write(inFd, input.data() + written, input.size() - written);
-      if (put > 0) written += size_t(put);
-      if (put < 0 && errno != EAGAIN) written = input.size();  // the child closed its input
-      if (written == input.size()) {
-        ::close(inFd);
-        inFd = -1;
-      }
-    }
-    for (int i = 0; i < 2; ++i) {
-      if (!fds[i].revents) continue;
-      const ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
-      if (got > 0) {
-        (i == 0 ? result.out : result.err).append(buffer, size_t(got));
-      } else if (got == 0 || errno != EINTR) {
-        (i == 0 ? outOpen : errOpen) = false;
-      }
-    }
-  }
-  if (inFd >= 0) ::close(inFd);
-  ::close(out[0]);
-  ::close(err[0]);
-  waitFor(child, result);
-  return result;
+  RunningProgram program(arguments);
+  program.write(input);  // false when it closed its input early: what it printed still counts
+  return program.finish();
 }
 
 std::string quorvantPath() { return QUORVANT_RUNNER_PATH; }
+
+void expectOneLineError(const ProgramResult& result, const std::string& expected) {
+  EXPECT_EQ(result.err.rfind("quorvant: ", 0), 0u) << result.err;
+  EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
+  EXPECT_NE(result.err.find(expected), std::string::npos) << result.err;
+}
+
+PoolStats poolStatsOf(const std::string& err) {
+  PoolStats stats;
+  const size_t line = err.find("pool: ");
+  EXPECT_NE(line, std::string::npos) << err;
+  if (line == std::string::npos) return stats;
+  EXPECT_EQ(std::sscanf(err.c_str() + line,
+                        "pool: %zu frames (%zu in use), %zu buffers (%zu in use), peak memory "
+                        "%ld KiB",
+                        &stats.frames, &stats.framesInUse, &stats.buffers, &stats.buffersInUse,
+                        &stats.peakKiB),
+            5)
+      << err;
+  return stats;
+}
 
 ProgramResult runQuorvant(const std::vector<std::string>& arguments, const std::string& input) {
   std::vector<std::string> command{quorvantPath()};
@@ -157,6 +121,7 @@ RunningProgram::RunningProgram(const std::vector<std::string>& arguments,
     ::execvp(argv[0], argv.data());
     _exit(127);
   }
+  if (pid < 0) ADD_FAILURE() << "fork failed";  // its pipes then end at once
   ::close(in[0]);
   ::close(out[1]);
   ::close(err[1]);
@@ -227,6 +192,7 @@ const std::string& RunningProgram::awaitOutput(size_t bytes, double seconds) {
 }
 
 bool RunningProgram::stillRunningAfter(double seconds) {
+  if (pid <= 0) return false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (std::chrono::steady_clock::now() < deadline) {
     int status = 0;
@@ -241,13 +207,17 @@ bool RunningProgram::stillRunningAfter(double seconds) {
   return true;
 }
 
-void RunningProgram::signal(int number) { ::kill(pid, number); }
+// Never with a pid of -1 or 0, which would signal every process of the user
+// or of the group.
+void RunningProgram::signal(int number) {
+  if (pid > 0) ::kill(pid, number);
+}
 
 ProgramResult RunningProgram::finish() {
   closeInput();
   while (collect(-1)) {
   }
-  if (!reaped) {
+  if (pid > 0 && !reaped) {
     waitFor(pid, result);
     reaped = true;
   }

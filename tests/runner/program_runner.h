@@ -30,6 +30,19 @@ ProgramResult runQuorvantInTerminal(const std::vector<std::string>& arguments);
 // The path of the built runner.
 std::string quorvantPath();
 
+// Exactly one line on standard error that starts with "quorvant: " and
+// contains `expected`.
+void expectOneLineError(const ProgramResult& result, const std::string& expected);
+
+// The frame pool's figures that --pool-stats prints on standard error.
+struct PoolStats {
+  size_t frames = 0, framesInUse = 0, buffers = 0, buffersInUse = 0;
+  long peakKiB = 0;
+};
+// Reads them from `err`; fails the current test when the line is missing
+// or does not parse.
+PoolStats poolStatsOf(const std::string& err);
+
 // A program started with pipes for its standard input, output and error,
 // driven step by step: input written and held open, output awaited with a
 // deadline, signals sent. Whatever it prints is collected meanwhile.

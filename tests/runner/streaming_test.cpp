@@ -3,9 +3,7 @@
 // stream. Labelled `concurrency`: the ThreadSanitizer build runs these.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -30,12 +28,6 @@ std::string numberedVideo(int frames) {
   std::vector<std::string> all;
   for (int n = 0; n < frames; ++n) all.push_back(numberedFrame(n));
   return y4mStream(kHeader, all);
-}
-
-void expectOneLineError(const ProgramResult& result, const std::string& expected) {
-  EXPECT_EQ(result.err.rfind("quorvant: ", 0), 0u) << result.err;
-  EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
-  EXPECT_NE(result.err.find(expected), std::string::npos) << result.err;
 }
 
 // The first frame comes out while the pipe is still open and nothing more
@@ -64,28 +56,20 @@ TEST(RunnerStreaming, MemoryStaysFlatAndNothingIsSpooled) {
                         std::to_string(frames) + ")' | TMPDIR=/nonexistent '" + quorvantPath() +
                         "' --threads 2 --pool-stats -o /dev/null -e 'Y4MSource(\"-\").Sign'"});
     EXPECT_EQ(result.status, 0) << result.err;
-    size_t pool[4] = {};
-    long peakKiB = 0;
-    const size_t line = result.err.find("pool: ");
-    EXPECT_NE(line, std::string::npos) << result.err;
-    if (line != std::string::npos) {
-      std::sscanf(result.err.c_str() + line,
-                  "pool: %zu frames (%zu in use), %zu buffers (%zu in use), peak memory %ld KiB",
-                  &pool[0], &pool[1], &pool[2], &pool[3], &peakKiB);
-    }
-    return std::make_pair(std::vector<size_t>(pool, pool + 4), peakKiB);
+    return poolStatsOf(result.err);
   };
-  const auto [shortPool, shortPeak] = run(100);
-  const auto [longPool, longPeak] = run(1500);
+  const PoolStats shortRun = run(100);
+  const PoolStats longRun = run(1500);
   // The pool holds the frames a stream keeps (8 with two threads) and
   // those in flight, however long the stream.
-  for (const std::vector<size_t>& pool : {shortPool, longPool}) {
-    EXPECT_LE(pool[0], 32u);
-    EXPECT_LE(pool[2], 32u);
+  for (const PoolStats& pool : {shortRun, longRun}) {
+    EXPECT_LE(pool.frames, 32u);
+    EXPECT_LE(pool.buffers, 32u);
   }
 #ifndef QUORVANT_SANITIZED
   // 1400 more frames of 112.5 KiB each: kept, they would be 150 MiB.
-  EXPECT_LE(longPeak - shortPeak, 2048) << shortPeak << " KiB, then " << longPeak << " KiB";
+  EXPECT_LE(longRun.peakKiB - shortRun.peakKiB, 2048)
+      << shortRun.peakKiB << " KiB, then " << longRun.peakKiB << " KiB";
 #endif
 }
 

@@ -488,7 +488,7 @@ bool VapourSynthHost::registerFunction(const RegisteredFunction& function, bool 
   return true;
 }
 
-VSNode* VapourSynthHost::sourceClip(const SourceClipSpec& clip) {
+VSNode* VapourSynthHost::sourceClip(const SourceClipDescription& clip) {
   VSNode* node = new VSNode;
   node->host = this;
   node->vi = VSVideoInfo{clip.format, 30000, 1001, clip.width, clip.height, clip.frames};

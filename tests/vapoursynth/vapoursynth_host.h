@@ -35,7 +35,7 @@ constexpr uint8_t kUnwrittenByte = 0xCD;
 // past the width fill the padding.
 using PlaneFill = std::function<uint8_t(int n, int plane, int x, int y)>;
 
-struct SourceClipSpec {
+struct SourceClipDescription {
   VSVideoFormat format;
   int width;
   int height;
@@ -121,7 +121,7 @@ class VapourSynthHost {
 
   // A clip whose frames are made once and then handed out, so that a
   // frame's planes keep their addresses; the caller owns one reference.
-  VSNode* sourceClip(const SourceClipSpec& clip);
+  VSNode* sourceClip(const SourceClipDescription& clip);
   // A clip as described by `vi` (any format or size, also variable ones)
   // whose frames must never be asked for: for the creators' checks.
   VSNode* describedClip(const VSVideoInfo& vi);

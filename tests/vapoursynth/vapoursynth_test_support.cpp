@@ -72,14 +72,14 @@ void VapourSynthTest::TearDown() {
 
 Node VapourSynthTest::patternClip(const VSVideoFormat& format, int width, int height, int frames,
                                   uint32_t seed, int strideSlack) {
-  SourceClipSpec clip{format,
-                      width,
-                      height,
-                      frames,
-                      [seed](int n, int p, int x, int y) {
-                        return patternByte(seed ^ (uint32_t(p) << 8), n, x, y);
-                      },
-                      strideSlack};
+  SourceClipDescription clip{format,
+                             width,
+                             height,
+                             frames,
+                             [seed](int n, int p, int x, int y) {
+                               return patternByte(seed ^ (uint32_t(p) << 8), n, x, y);
+                             },
+                             strideSlack};
   return own(host.sourceClip(clip));
 }
 
