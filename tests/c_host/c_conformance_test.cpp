@@ -21,8 +21,6 @@ constexpr int kFrameNumber = 5;
 constexpr int kFrameCount = 10;
 const Geometry kEveryDayGeometry = {130, 3, 144};
 
-enum class LumaPattern { hashed, column, row, constant };
-
 const char* policyName(FramePolicy policy) {
   return policy == FramePolicy::writable ? "source frame writable" : "source frame shared";
 }
@@ -47,12 +45,6 @@ ClipValue patternClip(Host& host, const Geometry& g, int id, LumaPattern pattern
   };
   return host.sourceClip(videoInfo(g.width, g.height, kFrameCount, unsigned(pixelType)), bytes,
                          policy, std::to_string(id), g.pitch);
-}
-
-LumaPattern patternFor(const Geometry& g, int clipIndex) {
-  if (!coversEveryPair(g)) return LumaPattern::hashed;
-  if (clipIndex == 0) return LumaPattern::column;
-  return clipIndex == 1 ? LumaPattern::row : LumaPattern::hashed;
 }
 
 ClipValue callOrFail(Host& host, const char* function, const std::vector<Argument>& args) {
@@ -114,7 +106,7 @@ void checkOutput(Host& host, const OutputCase& c) {
   std::vector<ClipValue> clips;
   for (int i = 0; i < f.clipCount; ++i) {
     clips.push_back(c.oneClip && i > 0 ? clips[0]
-                                       : patternClip(host, g, i + 1, patternFor(g, i), c.policy,
+                                       : patternClip(host, g, i + 1, lumaPatternFor(g, i), c.policy,
                                                      c.otherPixelTypes ? otherTypes[i] : kYv12));
   }
   const ClipValue filter = callOrFail(host, f.name, argumentsFor(f, clips, c.integers));
@@ -210,7 +202,7 @@ void checkExpression(Host& host, const Expression& e, const Geometry& g, FramePo
   host.setNewFramePitch(g.pitch);
   std::vector<ClipValue> sources;
   for (int i = 0; i < e.sourceCount; ++i) {
-    sources.push_back(patternClip(host, g, i + 1, patternFor(g, i), policy));
+    sources.push_back(patternClip(host, g, i + 1, lumaPatternFor(g, i), policy));
   }
   const ClipValue result = buildExpression(host, e, sources);
   if (!result) return;
