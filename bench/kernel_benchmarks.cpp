@@ -30,7 +30,7 @@ constexpr int kCopyDestinationOffset = 2048;
 
 void runKernel(benchmark::State& state, const LumaOperation& operation, FrameSize size,
                InstructionSet set) {
-  const RowKernel row = rowKernel(operation.operation, set);
+  const PlaneKernel kernel{rowKernel(operation.operation, set, 1), 1, operation.amounts};
   std::vector<PlaneBuffer> inputs;
   std::vector<PlaneView> views;
   inputs.reserve(size_t(operation.inputPlanes));
@@ -41,7 +41,7 @@ void runKernel(benchmark::State& state, const LumaOperation& operation, FrameSiz
   PlaneBuffer output(size.width, size.height, 99, 0);
   const MutablePlaneView out = output.mutableView();
   for (auto _ : state) {
-    walkPlanes(row, out, views.data(), operation.inputPlanes, operation.amounts, operation.output);
+    walkPlanes(kernel, out, views.data(), operation.inputPlanes, rowCoverOf(operation.output));
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(

@@ -15,8 +15,8 @@ const std::vector<LumaOperation>& lumaOperations() {
     std::vector<LumaOperation> list;
     for (int i = 0; i < kOperationCount; ++i) {
       const ScriptFunction& function = functionOf(Operation(i));
-      const RowAmounts amounts{function.amountCount > 0 ? kAmounts[0] : uint8_t(0),
-                               function.amountCount > 1 ? kAmounts[1] : uint8_t(0)};
+      const RowAmounts amounts = rowAmountsAtDepth(8, function.amountCount > 0 ? kAmounts[0] : 0,
+                                                   function.amountCount > 1 ? kAmounts[1] : 0);
       list.push_back({function.name, function.operation, 1 + function.extraClipCount,
                       function.output, amounts, &function});
     }

@@ -23,8 +23,7 @@ struct CLumaFilter {
   const AvsCFunctions* host;
   const ScriptFunction* function;
   AVS_Clip* extraClips[kMaxExtraClips];  // in member order, released in reverse
-  RowAmounts amounts;
-  RowKernel kernel;
+  PlaneKernel kernel;
 };
 
 AVS_Value errorValue(const char* message) {
@@ -145,7 +144,7 @@ AVS_VideoFrame* getFrame(AVS_FilterInfo* fi, int n) {
   }
   const PlaneView out = planeView(host, output, AVS_PLANAR_Y);
   walkPlanes(filter.kernel, MutablePlaneView{luma, out.pitch, out.rowWidth, out.height}, inputs,
-             clipCount, filter.amounts, function.output);
+             clipCount, rowCoverOf(function.output));
   return taken.handOut(output);
 }
 
@@ -172,7 +171,7 @@ void freeFilter(AVS_FilterInfo* fi) {
 
 AVS_Value createCLumaFilter(const AvsCFunctions& host, const ScriptFunction& function,
                             AVS_ScriptEnvironment* env, AVS_Value args) {
-  CLumaFilter* filter = new (std::nothrow) CLumaFilter{&host, &function, {}, {}, nullptr};
+  CLumaFilter* filter = new (std::nothrow) CLumaFilter{&host, &function, {}, {}};
   if (!filter) return errorValue(function.messages.outOfMemory);
   const int argumentCount = 1 + function.extraClipCount + function.amountCount;
   if (args.type != AVS_TYPE_ARRAY || args.array_size < argumentCount) {
@@ -190,7 +189,8 @@ AVS_Value createCLumaFilter(const AvsCFunctions& host, const ScriptFunction& fun
     if (!extra) break;
     filter->extraClips[taken++] = extra;
   }
-  filter->amounts = rowAmounts(function, [arg](int position) { return arg[position].d.integer; });
+  const RowAmounts amounts =
+      rowAmounts(function, 8, [arg](int position) { return arg[position].d.integer; });
 
   const int cpuFlags = host.get_cpu_flags(env);
   const char* failure = kMissingArgument;
@@ -210,7 +210,8 @@ AVS_Value createCLumaFilter(const AvsCFunctions& host, const ScriptFunction& fun
     return errorValue(failure ? failure : function.messages.outOfMemory);
   }
 
-  filter->kernel = rowKernelForProcessor(function.operation, instructionSetCeiling(cpuFlags));
+  filter->kernel = PlaneKernel{
+      rowKernelForProcessor(function.operation, instructionSetCeiling(cpuFlags), 1), 1, amounts};
   fi->user_data = filter;
   fi->get_frame = getFrame;
   fi->set_cache_hints = setCacheHints;

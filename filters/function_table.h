@@ -12,6 +12,24 @@
 
 namespace quorvant {
 
+// How a function chooses its output frame, which also sets its fetch order
+// and the width of its last row:
+//  - inPlace: the first clip's frame itself when only the call holds it,
+//    else a new frame. The extra clips' frames are fetched first, the first
+//    clip's last, so that no handle of the call but one holds it when the
+//    choice is made. The last row is written over exactly the row width:
+//    the first clip's frame may end there.
+//  - newFrame: always a new frame. The first clip's frame is fetched first,
+//    then the extra clips' in member order. Every row is written over the
+//    aligned width.
+enum class OutputFrame { inPlace, newFrame };
+
+// The walk's cover of a function's rows in the hosts whose frames it may
+// write in place.
+constexpr RowCover rowCoverOf(OutputFrame output) {
+  return output == OutputFrame::inPlace ? RowCover::alignedButLast : RowCover::aligned;
+}
+
 // What the entry answers the host after registering the functions.
 inline constexpr char kPluginDescription[] = "Quorvant: functions to speed up Ormuth's Pendrask";
 
@@ -153,15 +171,16 @@ constexpr int fetchedClip(const ScriptFunction& function, int i) {
   return i == function.extraClipCount ? 0 : i + 1;
 }
 
-// A call's amounts in the kernel's order: of the integer that
-// `integerAt(position)` answers for each amount's argument, its low 8 bits.
+// A call's amounts in the kernel's order for samples of `bits` bits: of the
+// integer that `integerAt(position)` answers for each amount's argument, its
+// low `bits` bits.
 template <class IntegerAt>
-RowAmounts rowAmounts(const ScriptFunction& function, IntegerAt integerAt) {
-  uint8_t amount[kMaxAmounts] = {0, 0};
+RowAmounts rowAmounts(const ScriptFunction& function, int bits, IntegerAt integerAt) {
+  long long amount[kMaxAmounts] = {0, 0};
   for (int i = 0; i < function.amountCount; ++i) {
-    amount[i] = uint8_t(integerAt(function.amounts[i].position) & 0xFF);
+    amount[i] = static_cast<long long>(integerAt(function.amounts[i].position));
   }
-  return RowAmounts{amount[0], amount[1]};
+  return rowAmountsAtDepth(bits, amount[0], amount[1]);
 }
 
 // Every row's parameter string has the first clip at 0, a "c" at each extra

@@ -25,13 +25,14 @@ LumaFilter::LumaFilter(const ScriptFunction& scriptFunction, const AVSValue& arg
   for (int i = 0; i < function.extraClipCount; ++i) {
     extraClips[i] = args[function.extraClips[i].position].AsClip();
   }
-  amounts = rowAmounts(function, [&args](int position) { return args[position].AsInt(); });
+  const RowAmounts amounts =
+      rowAmounts(function, 8, [&args](int position) { return args[position].AsInt(); });
 
   checkFirstClip(vi, function.cpuFlag, function.messages, env);
   for (int i = 0; i < function.extraClipCount; ++i) {
     checkExtraClip(vi, extraClips[i], function.messages, env);
   }
-  kernel = rowKernelForProcessor(function.operation, ceiling);
+  kernel = PlaneKernel{rowKernelForProcessor(function.operation, ceiling, 1), 1, amounts};
 }
 
 PVideoFrame LumaFilter::GetFrame(int n, IScriptEnvironment* env) {
@@ -57,7 +58,7 @@ PVideoFrame LumaFilter::GetFrame(int n, IScriptEnvironment* env) {
   const bool inPlace = function.output == OutputFrame::inPlace && source->IsWritable();
   const PVideoFrame created = inPlace ? PVideoFrame() : env->NewVideoFrame(vi, FRAME_ALIGN);
   const PVideoFrame& output = inPlace ? source : created;
-  walkPlanes(kernel, lumaWriteView(output), inputs, clipCount, amounts, function.output);
+  walkPlanes(kernel, lumaWriteView(output), inputs, clipCount, rowCoverOf(function.output));
   return output;
 }
 

@@ -25,8 +25,7 @@ class LumaFilter : public GenericVideoFilter {
   const ScriptFunction& function;
   // In member order, released in reverse order; then the base's child.
   PClip extraClips[kMaxExtraClips];
-  RowAmounts amounts;
-  RowKernel kernel;
+  PlaneKernel kernel;
 };
 
 }  // namespace quorvant

@@ -27,16 +27,17 @@ WalkGeometry fitGeometry(WalkGeometry g, int pitch, int rowWidth, int height) {
   return g;
 }
 
-void walkPlanes(RowKernel row, const MutablePlaneView& output, const PlaneView* inputs,
-                int inputCount, RowAmounts amounts, OutputFrame policy) {
+void walkPlanes(const PlaneKernel& kernel, const MutablePlaneView& output, const PlaneView* inputs,
+                int inputCount, RowCover cover) {
   const PlaneView& first = inputs[0];
   WalkGeometry g = walkGeometry(first.rowWidth, first.pitch, first.height);
+  if (cover == RowCover::exact) g.alignedWidth = g.rowWidth;
   for (int i = 1; i < inputCount; ++i) {
     g = fitGeometry(g, inputs[i].pitch, inputs[i].rowWidth, inputs[i].height);
   }
   g = fitGeometry(g, output.pitch, output.rowWidth, output.height);
   if (g.height <= 0) return;
-  const int lastRowWidth = policy == OutputFrame::inPlace ? g.rowWidth : g.alignedWidth;
+  const int lastRowWidth = cover == RowCover::aligned ? g.alignedWidth : g.rowWidth;
   // An operation with fewer inputs gets the first one in their place; its
   // kernel does not read them. The row starts are kept here and each moves
   // by its own pitch: read through the views, they would be read again
@@ -50,8 +51,10 @@ void walkPlanes(RowKernel row, const MutablePlaneView& output, const PlaneView* 
   const ptrdiff_t outPitch = output.pitch, aPitch = first.pitch, bPitch = second.pitch,
                   cPitch = third.pitch;
   const int width = g.alignedWidth;
-  // Rows covered over the aligned width: all but the last, and the last too
-  // when its width is the same.
+  // Widths in bytes become whole samples for the kernel.
+  const int sampleShift = kernel.sampleBytes > 1 ? 1 : 0;
+  // Rows covered over that width: all but the last, and the last too when
+  // its width is the same.
   const int fullRows = lastRowWidth == width ? g.height : g.height - 1;
   // Where every plane's pitch is that width, those rows follow one another
   // without a gap in every plane, so one call covers many of them as one
@@ -62,7 +65,8 @@ void walkPlanes(RowKernel row, const MutablePlaneView& output, const PlaneView* 
   const int rowsPerCall = gapless ? INT_MAX / width : 1;
   for (int y = 0;;) {
     const int rows = y < fullRows ? (fullRows - y < rowsPerCall ? fullRows - y : rowsPerCall) : 1;
-    row(out, a, b, c, y < fullRows ? rows * width : lastRowWidth, amounts);
+    const int bytes = y < fullRows ? rows * width : lastRowWidth;
+    kernel.row(out, a, b, c, bytes >> sampleShift, kernel.amounts);
     y += rows;
     if (y >= g.height) break;
     out += rows * outPitch;

@@ -1,9 +1,8 @@
 // The walk: how an operation's row kernel visits the planes of one call.
-// The first input's plane sets the geometry; every row but the last is
-// covered over the aligned width, the last over the width that the frame
-// policy sets. Row kernels compute each byte from the input bytes at its own
-// index, so the order in which a row is covered does not change what is
-// written; the walk only sets which bytes are.
+// The first input's plane sets the geometry; the cover says over which width
+// each row is computed. Row kernels compute each sample from the input
+// samples at its own index, so the order in which a row is covered does not
+// change what is written; the walk only sets which bytes are.
 #ifndef QUORVANT_FILTERS_PLANE_WALK_H
 #define QUORVANT_FILTERS_PLANE_WALK_H
 
@@ -12,20 +11,25 @@
 
 namespace quorvant {
 
-// How a function chooses its output frame, which also sets its fetch order
-// and its last row:
-//  - inPlace: the first clip's frame itself when only the call holds it,
-//    else a new frame. The extra clips' frames are fetched first, the first
-//    clip's last, so that no handle of the call but one holds it when the
-//    choice is made. The last row is written over exactly the row width:
-//    the first clip's frame may end there.
-//  - newFrame: always a new frame. The first clip's frame is fetched first,
-//    then the extra clips' in member order. Every row is written over the
-//    aligned width.
-enum class OutputFrame { inPlace, newFrame };
+// Over which width the rows of a plane are computed (widths in bytes):
+//  - alignedButLast: rows 0 to H - 2 over the aligned width A, the last row
+//    over exactly the row width W (a frame may end there): for output
+//    written into the first clip's frame when only the call holds it;
+//  - aligned: every row over A: for output always into a new frame;
+//  - exact: every row over W.
+enum class RowCover { alignedButLast, aligned, exact };
+
+// The operation of one filter, fixed when the filter is made: the row
+// kernel in the form chosen for this processor and sample size, the bytes
+// of one sample (1 or 2) and the call's amounts.
+struct PlaneKernel {
+  RowKernel row;
+  int sampleBytes;
+  RowAmounts amounts;
+};
 
 struct WalkGeometry {
-  int rowWidth;      // W: bytes of luma in a row
+  int rowWidth;      // W: bytes of samples in a row
   int alignedWidth;  // A: W rounded up to 16 when the pitch holds that, else W
   int height;        // H: rows
 };
@@ -41,12 +45,12 @@ WalkGeometry walkGeometry(int rowWidth, int pitch, int height);
 WalkGeometry fitGeometry(WalkGeometry geometry, int pitch, int rowWidth, int height);
 
 // Writes `output` from inputs[0 .. inputCount) (1 to 3, in the operation's
-// order; the output may be inputs[0] itself) with `row`: rows 0 to H - 2
-// over A, row H - 1 over W (inPlace) or A (newFrame). No row when H is 0.
-// Where every plane's pitch is A, rows follow one another without a gap
-// and one call of `row` covers many of them.
-void walkPlanes(RowKernel row, const MutablePlaneView& output, const PlaneView* inputs,
-                int inputCount, RowAmounts amounts, OutputFrame policy);
+// order; the output may be inputs[0] itself) with the kernel, each row over
+// the width that `cover` gives it (in whole samples). No row when H is 0.
+// Where every plane's pitch is the covered width, rows follow one another
+// without a gap and one call of the row kernel covers many of them.
+void walkPlanes(const PlaneKernel& kernel, const MutablePlaneView& output, const PlaneView* inputs,
+                int inputCount, RowCover cover);
 
 }  // namespace quorvant
 

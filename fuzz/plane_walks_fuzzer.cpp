@@ -163,8 +163,10 @@ WalkResult run(const WalkCase& c, InstructionSet set) {
 
   std::vector<PlaneView> views;
   for (const auto& plane : inputs) views.push_back(plane->view());
-  walkPlanes(rowKernel(c.operation, set), output.mutableView(), views.data(), int(views.size()),
-             RowAmounts{c.amountA, c.amountB}, traitsOf(c.operation).walk);
+  walkPlanes(
+      PlaneKernel{rowKernel(c.operation, set, 1), 1, rowAmountsAtDepth(8, c.amountA, c.amountB)},
+      output.mutableView(), views.data(), int(views.size()),
+      rowCoverOf(traitsOf(c.operation).walk));
 
   WalkResult result;
   for (const auto& plane : inputs) {

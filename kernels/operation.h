@@ -1,14 +1,29 @@
-// The five per-byte luma operations that the row kernels compute. The table
-// of script functions (filters/function_table.h) says which function uses
-// which, with how many inputs and amounts.
+// The per-sample luma operations that the row kernels compute, listed once.
+// Each entry of QUORVANT_OPERATIONS expands, where the kernels are declared
+// and tabled, into every form of the operation; the table of script functions
+// (filters/function_table.h) says which function uses which, with how many
+// inputs and amounts.
 #ifndef QUORVANT_KERNELS_OPERATION_H
 #define QUORVANT_KERNELS_OPERATION_H
 
 namespace quorvant {
 
-enum class Operation { sign, subtractAndSign, shiftedMinimum, clamp, simpleAverage };
+// X(name, extra) for every operation, in the order of Operation; `extra` is
+// passed through (a form's suffix, say).
+#define QUORVANT_OPERATIONS(X, extra) \
+  X(sign, extra)                      \
+  X(subtractAndSign, extra)           \
+  X(shiftedMinimum, extra)            \
+  X(clamp, extra)                     \
+  X(simpleAverage, extra)
 
-constexpr int kOperationCount = 5;
+#define QUORVANT_OPERATION_ENUMERATOR(name, extra) name,
+enum class Operation { QUORVANT_OPERATIONS(QUORVANT_OPERATION_ENUMERATOR, ) };
+#undef QUORVANT_OPERATION_ENUMERATOR
+
+#define QUORVANT_OPERATION_COUNT(name, extra) +1
+constexpr int kOperationCount = 0 QUORVANT_OPERATIONS(QUORVANT_OPERATION_COUNT, );
+#undef QUORVANT_OPERATION_COUNT
 
 }  // namespace quorvant
 

@@ -1,83 +1,54 @@
-// The kernel table: for every instruction set and operation, the form of the
-// operation's row kernel, reached through the one signature of RowKernel.
-// Each entry passes its arguments straight on to the form it names.
+// The kernel table: for every instruction set, sample size and operation,
+// the form of the operation's row kernel, made from the list of operations.
 #include "kernels/row_kernels.h"
 
 namespace quorvant {
 namespace {
 
-using OneInputForm = void (*)(uint8_t*, const uint8_t*, int);
-using TwoInputForm = void (*)(uint8_t*, const uint8_t*, const uint8_t*, int);
-using ShiftedMinimumForm = void (*)(uint8_t*, const uint8_t*, const uint8_t*, int, uint8_t);
-using ClampForm = void (*)(uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*, int, uint8_t,
-                           uint8_t);
+// Every operation's form with one suffix, in the order of Operation.
+#define QUORVANT_FORM(name, suffix) name##suffix,
+#define QUORVANT_FORMS(suffix) \
+  { QUORVANT_OPERATIONS(QUORVANT_FORM, suffix) }
 
-template <OneInputForm form>
-void oneInput(uint8_t* dst, const uint8_t* first, const uint8_t*, const uint8_t*, int width,
-              RowAmounts) {
-  form(dst, first, width);
-}
-
-template <TwoInputForm form>
-void twoInputs(uint8_t* dst, const uint8_t* first, const uint8_t* second, const uint8_t*, int width,
-               RowAmounts) {
-  form(dst, first, second, width);
-}
-
-template <ShiftedMinimumForm form>
-void shiftedMinimum(uint8_t* dst, const uint8_t* first, const uint8_t* second, const uint8_t*,
-                    int width, RowAmounts amounts) {
-  form(dst, first, second, width, amounts.first);
-}
-
-template <ClampForm form>
-void clamp(uint8_t* dst, const uint8_t* first, const uint8_t* second, const uint8_t* third,
-           int width, RowAmounts amounts) {
-  form(dst, first, second, third, width, amounts.first, amounts.second);
-}
-
-// Every operation's form for one instruction set, in the order of Operation.
-#define QUORVANT_ROW_KERNELS(suffix)                                    \
-  {                                                                     \
-    oneInput<sign_##suffix>, twoInputs<subtractAndSign_##suffix>,       \
-        shiftedMinimum<shiftedMinimum_##suffix>, clamp<clamp_##suffix>, \
-        twoInputs<simpleAverage_##suffix>                               \
-  }
-
-// Indexed by InstructionSet, then Operation; a set that was not built has
-// the scalar forms.
-constexpr RowKernel kRowKernels[][kOperationCount] = {
-    QUORVANT_ROW_KERNELS(scalar),
+// Indexed by InstructionSet, then by sample size (one byte, two bytes), then
+// by Operation. A set that was not built, or has no forms for a sample size,
+// has those of the set below it.
+constexpr RowKernel kRowKernels[][2][kOperationCount] = {
+    {QUORVANT_FORMS(_scalar), QUORVANT_FORMS(_16_scalar)},
 #if QUORVANT_HAS_MMX_KERNELS
-    QUORVANT_ROW_KERNELS(mmx),
+    {QUORVANT_FORMS(_mmx), QUORVANT_FORMS(_16_scalar)},
 #else
-    QUORVANT_ROW_KERNELS(scalar),
+    {QUORVANT_FORMS(_scalar), QUORVANT_FORMS(_16_scalar)},
 #endif
 #if QUORVANT_HAS_SSE2_KERNELS
-    QUORVANT_ROW_KERNELS(sse2),
+    {QUORVANT_FORMS(_sse2), QUORVANT_FORMS(_16_scalar)},
 #else
-    QUORVANT_ROW_KERNELS(scalar),
+    {QUORVANT_FORMS(_scalar), QUORVANT_FORMS(_16_scalar)},
 #endif
 #if QUORVANT_HAS_AVX2_KERNELS
-    QUORVANT_ROW_KERNELS(avx2),
+    {QUORVANT_FORMS(_avx2), QUORVANT_FORMS(_16_scalar)},
+#elif QUORVANT_HAS_SSE2_KERNELS
+    {QUORVANT_FORMS(_sse2), QUORVANT_FORMS(_16_scalar)},
 #else
-    QUORVANT_ROW_KERNELS(scalar),
+    {QUORVANT_FORMS(_scalar), QUORVANT_FORMS(_16_scalar)},
 #endif
 };
 
-#undef QUORVANT_ROW_KERNELS
+#undef QUORVANT_FORMS
+#undef QUORVANT_FORM
 
 static_assert(sizeof kRowKernels / sizeof kRowKernels[0] == int(InstructionSet::avx2) + 1,
               "one row of forms per instruction set");
 
 }  // namespace
 
-RowKernel rowKernel(Operation operation, InstructionSet set) {
-  return kRowKernels[int(set)][int(operation)];
+RowKernel rowKernel(Operation operation, InstructionSet set, int sampleBytes) {
+  return kRowKernels[int(set)][sampleBytes > 1 ? 1 : 0][int(operation)];
 }
 
-RowKernel rowKernelForProcessor(Operation operation, InstructionSet ceiling) {
-  return rowKernel(operation, chooseInstructionSet(detectProcessorFeatures(), ceiling));
+RowKernel rowKernelForProcessor(Operation operation, InstructionSet ceiling, int sampleBytes) {
+  return rowKernel(operation, chooseInstructionSet(detectProcessorFeatures(), ceiling),
+                   sampleBytes);
 }
 
 }  // namespace quorvant

@@ -1,9 +1,17 @@
-// Row kernels of the five luma operations. Each computes bytes [0, width) of
-// one output row from the bytes at the same index of its input rows. Every
-// form of an operation (scalar, mmx, sse2, avx2) shares one signature; the
-// scalar form is the reference that every vector form equals byte for byte.
-// The output may be the same row as the first input (in-place use), never a
-// partial overlap. No form reads or writes a byte at or past the width.
+// Row kernels of the luma operations (kernels/operation.h). Each computes
+// samples [0, width) of one output row from the samples at the same index of
+// its input rows. Every form of every operation shares one signature, so
+// that the forms are declared and tabled from the list of operations: the
+// output row, up to three input rows in the operation's order (those it does
+// not take are not read), the width in samples and the amounts.
+//
+// Forms differ only by suffix: `_scalar`, `_mmx`, `_sse2`, `_avx2` for 8-bit
+// samples (one byte each) and `_16_scalar`, `_16_sse2`, `_16_avx2` for 9- to
+// 16-bit samples (two bytes each, little-endian), whose depth comes in the
+// amounts. The scalar form of each is the reference that every vector form
+// equals byte for byte. The output may be the same row as the first input
+// (in-place use), never a partial overlap. No form reads or writes a byte at
+// or past the row's end.
 #ifndef QUORVANT_KERNELS_ROW_KERNELS_H
 #define QUORVANT_KERNELS_ROW_KERNELS_H
 
@@ -14,53 +22,64 @@
 
 namespace quorvant {
 
-#define QUORVANT_DECLARE_ROW_KERNELS(suffix)                                                      \
-  void sign_##suffix(uint8_t* dst, const uint8_t* src, int width);                                \
-  void subtractAndSign_##suffix(uint8_t* dst, const uint8_t* first, const uint8_t* second,        \
-                                int width);                                                       \
-  void shiftedMinimum_##suffix(uint8_t* dst, const uint8_t* src, const uint8_t* limit, int width, \
-                               uint8_t shift);                                                    \
-  void clamp_##suffix(uint8_t* dst, const uint8_t* src, const uint8_t* upper,                     \
-                      const uint8_t* lower, int width, uint8_t upperMargin, uint8_t lowerMargin); \
-  void simpleAverage_##suffix(uint8_t* dst, const uint8_t* first, const uint8_t* second, int width);
-
-QUORVANT_DECLARE_ROW_KERNELS(scalar)
-#if QUORVANT_HAS_MMX_KERNELS
-QUORVANT_DECLARE_ROW_KERNELS(mmx)
-#endif
-#if QUORVANT_HAS_SSE2_KERNELS
-QUORVANT_DECLARE_ROW_KERNELS(sse2)
-#endif
-#if QUORVANT_HAS_AVX2_KERNELS
-QUORVANT_DECLARE_ROW_KERNELS(avx2)
-#endif
-
-#undef QUORVANT_DECLARE_ROW_KERNELS
-
-// The 8-bit amounts of one call, in the operation's order: ShiftedMinimum's
+// What one call fixes besides its rows: its amounts, already reduced to the
+// samples' depth B (modulo 2^B), in the operation's order (ShiftedMinimum's
 // shift in `first`; Clamp's upper margin in `first`, its lower margin in
-// `second`. The other operations take none.
+// `second`), and the depth's largest sample M = 2^B - 1 and half H =
+// 2^(B - 1). The 8-bit forms take M = 255 and H = 128 as given.
 struct RowAmounts {
-  uint8_t first;
-  uint8_t second;
+  uint16_t first;
+  uint16_t second;
+  uint16_t maximum;
+  uint16_t half;
 };
 
-// One row of any operation, through the signature that the kernel table
-// gives every form: the output row, up to three input rows in the
-// operation's order (those it does not take are not read), the width and
-// the amounts.
+// The amounts for samples of `bits` bits (8 to 16), each amount an integer
+// as a script gave it: its low `bits` bits.
+constexpr RowAmounts rowAmountsAtDepth(int bits, long long first, long long second) {
+  const unsigned maximum = (1u << bits) - 1;
+  return RowAmounts{uint16_t(static_cast<unsigned long long>(first) & maximum),
+                    uint16_t(static_cast<unsigned long long>(second) & maximum), uint16_t(maximum),
+                    uint16_t(1u << (bits - 1))};
+}
+
+// Bytes of one sample at `bits` bits: 1 up to 8 bits, else 2.
+constexpr int bytesPerSample(int bits) { return bits > 8 ? 2 : 1; }
+
+// Declares the form of operation `name` with the given suffix.
+#define QUORVANT_DECLARE_ROW_FORM(name, suffix)                                \
+  void name##suffix(uint8_t* dst, const uint8_t* first, const uint8_t* second, \
+                    const uint8_t* third, int width, RowAmounts amounts);
+
+QUORVANT_OPERATIONS(QUORVANT_DECLARE_ROW_FORM, _scalar)
+QUORVANT_OPERATIONS(QUORVANT_DECLARE_ROW_FORM, _16_scalar)
+#if QUORVANT_HAS_MMX_KERNELS
+QUORVANT_OPERATIONS(QUORVANT_DECLARE_ROW_FORM, _mmx)
+#endif
+#if QUORVANT_HAS_SSE2_KERNELS
+QUORVANT_OPERATIONS(QUORVANT_DECLARE_ROW_FORM, _sse2)
+#endif
+#if QUORVANT_HAS_AVX2_KERNELS
+QUORVANT_OPERATIONS(QUORVANT_DECLARE_ROW_FORM, _avx2)
+#endif
+
+#undef QUORVANT_DECLARE_ROW_FORM
+
+// One row of any operation in any form.
 using RowKernel = void (*)(uint8_t* dst, const uint8_t* first, const uint8_t* second,
                            const uint8_t* third, int width, RowAmounts amounts);
 
-// The kernel table: the form of `operation` for `set`, or its scalar form
-// when `set` was not built (see isBuilt).
-RowKernel rowKernel(Operation operation, InstructionSet set);
+// The kernel table: the form of `operation` for `set` and samples of
+// `sampleBytes` bytes (1 or 2), or the form of the most capable set below
+// `set` that has one (at worst the scalar form) when that set was not built
+// or has no form for such samples.
+RowKernel rowKernel(Operation operation, InstructionSet set, int sampleBytes);
 
 // The form of `operation` that a filter runs on this processor: that of the
 // most capable set that was built, that the processor has and that is not
 // above `ceiling`. It asks the processor, so a filter calls it once, when it
 // is made.
-RowKernel rowKernelForProcessor(Operation operation, InstructionSet ceiling);
+RowKernel rowKernelForProcessor(Operation operation, InstructionSet ceiling, int sampleBytes);
 
 }  // namespace quorvant
 

@@ -193,7 +193,7 @@ bool readClips(const ScriptFunction& function, const VSMap* in, VSMap* out, cons
 // Reads the amounts as 8-bit amounts: the low 8 bits of the 64-bit values.
 bool readAmounts(const ScriptFunction& function, const VSMap* in, VSMap* out, const VSAPI* vsapi,
                  VapourSynthFilter& filter) {
-  uint8_t amounts[kMaxAmounts] = {};
+  long long amounts[kMaxAmounts] = {};
   for (int i = 0; i < function.amountCount; ++i) {
     const ArgumentName key = argumentName(argumentsOf(function), function.amounts[i].position);
     int error = peSuccess;
@@ -202,9 +202,9 @@ bool readAmounts(const ScriptFunction& function, const VSMap* in, VSMap* out, co
       callError(out, vsapi, function.name, "argument %s cannot be read as an integer", key.text);
       return false;
     }
-    amounts[i] = uint8_t(uint64_t(value) & 0xFF);
+    amounts[i] = static_cast<long long>(value);
   }
-  filter.amounts = RowAmounts{amounts[0], amounts[1]};
+  filter.amounts = rowAmountsAtDepth(8, amounts[0], amounts[1]);
   return true;
 }
 
@@ -251,7 +251,7 @@ void VS_CALL createFilter(const VSMap* in, VSMap* out, void* userData, VSCore* c
       !readPlanes(function, in, out, vsapi, *filter.get())) {
     return;
   }
-  filter->row = rowKernelForProcessor(function.operation, InstructionSet::avx2);
+  filter->row = rowKernelForProcessor(function.operation, InstructionSet::avx2, 1);
 
   // Output frame n needs frame n of every input: strictly spatial, unless an
   // input is shorter (its last frame then serves the rest).

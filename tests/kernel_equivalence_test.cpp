@@ -47,9 +47,15 @@ struct RowOperation {
 };
 
 std::vector<RowAmounts> amountCasesFor(int amountCount) {
-  if (amountCount == 0) return {{0, 0}};
-  if (amountCount == 1) return {{0, 0}, {1, 0}, {20, 0}, {127, 0}, {128, 0}, {254, 0}, {255, 0}};
-  return {{0, 0}, {0, 255}, {255, 0}, {255, 255}, {5, 5}, {1, 254}, {128, 127}};
+  const std::vector<std::pair<int, int>> pairs =
+      amountCount == 0   ? std::vector<std::pair<int, int>>{{0, 0}}
+      : amountCount == 1 ? std::vector<std::pair<int, int>>{{0, 0},   {1, 0},   {20, 0}, {127, 0},
+                                                            {128, 0}, {254, 0}, {255, 0}}
+                         : std::vector<std::pair<int, int>>{{0, 0}, {0, 255}, {255, 0},  {255, 255},
+                                                            {5, 5}, {1, 254}, {128, 127}};
+  std::vector<RowAmounts> cases;
+  for (const auto& pair : pairs) cases.push_back(rowAmountsAtDepth(8, pair.first, pair.second));
+  return cases;
 }
 
 const std::vector<RowOperation>& rowOperations() {
@@ -68,7 +74,7 @@ const std::vector<RowOperation>& rowOperations() {
 // Runs the operation's form for `set` over [0, width) of in[0 .. op.inputs).
 void applyRow(const RowOperation& op, InstructionSet set, uint8_t* dst, const uint8_t* const* in,
               int width, RowAmounts amounts) {
-  rowKernel(op.operation, set)(dst, in[0], in[1], in[2], width, amounts);
+  rowKernel(op.operation, set, 1)(dst, in[0], in[1], in[2], width, amounts);
 }
 
 std::string describe(const RowOperation& op, RowAmounts amounts) {
@@ -240,7 +246,9 @@ TEST_P(KernelEquivalence, EveryOperandCombination) {
     std::vector<RowAmounts> amountCases = op.amountCases;
     if (op.operation == Operation::shiftedMinimum) {
       amountCases.clear();
-      for (int shift = 0; shift < 256; ++shift) amountCases.push_back({uint8_t(shift), 0});
+      for (int shift = 0; shift < 256; ++shift) {
+        amountCases.push_back(rowAmountsAtDepth(8, shift, 0));
+      }
     }
     std::vector<uint8_t> expected(count), actual(count);
     for (const RowAmounts amounts : amountCases) {
@@ -349,7 +357,8 @@ TEST_P(KernelEquivalence, PlanesEqualScalarForEveryPitchAndHeight) {
               views[i] = PlaneView{in[size_t(i)].data() + kGuard, shape.pitch, shape.width, height};
             }
             if (inPlace) views[0] = PlaneView{dst.data, dst.pitch, dst.rowWidth, dst.height};
-            walkPlanes(rowKernel(op.operation, set), dst, views, op.inputs, amounts, op.output);
+            walkPlanes(PlaneKernel{rowKernel(op.operation, set, 1), 1, amounts}, dst, views,
+                       op.inputs, rowCoverOf(op.output));
             return target;
           };
           const std::vector<uint8_t> expected = run(scalar);
@@ -383,8 +392,8 @@ INSTANTIATE_TEST_SUITE_P(EveryInstructionSet, KernelEquivalence,
 
 // The scalar forms against worked values of each operation.
 TEST(ScalarForms, MatchWorkedValues) {
-  auto k = [](Operation operation) { return rowKernel(operation, InstructionSet::scalar); };
-  const RowAmounts none{0, 0};
+  auto k = [](Operation operation) { return rowKernel(operation, InstructionSet::scalar, 1); };
+  const RowAmounts none = rowAmountsAtDepth(8, 0, 0);
   struct Case {
     uint8_t a, b, c, amount1, amount2, expected;
   };
@@ -415,7 +424,8 @@ TEST(ScalarForms, MatchWorkedValues) {
          {250, 255, 0, 10, 0, 255},
          {250, 3, 0, 10, 0, 3}},
         [&](const Case& c, uint8_t* out) {
-          k(Operation::shiftedMinimum)(out, &c.a, &c.b, nullptr, 1, {c.amount1, 0});
+          k(Operation::shiftedMinimum)(out, &c.a, &c.b, nullptr, 1,
+                                       rowAmountsAtDepth(8, c.amount1, 0));
         });
   check("Clamp",
         {{100, 90, 60, 5, 5, 95},
@@ -426,7 +436,7 @@ TEST(ScalarForms, MatchWorkedValues) {
          {255, 250, 3, 10, 10, 255},
          {0, 250, 3, 10, 10, 0}},
         [&](const Case& c, uint8_t* out) {
-          k(Operation::clamp)(out, &c.a, &c.b, &c.c, 1, {c.amount1, c.amount2});
+          k(Operation::clamp)(out, &c.a, &c.b, &c.c, 1, rowAmountsAtDepth(8, c.amount1, c.amount2));
         });
   check("SimpleAverage",
         {{0, 0, 0, 0, 0, 0},

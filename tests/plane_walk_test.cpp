@@ -78,8 +78,9 @@ TEST(PlaneWalk, GaplessRowsAreCoveredInOneCall) {
     const PlaneView inputs[2] = {{in.data(), c.pitch, c.width, c.height},
                                  {in.data(), c.pitch, c.width, c.height}};
     recordedWidths().clear();
-    walkPlanes(recordingKernel, MutablePlaneView{out.data(), c.outputPitch, c.width, c.height},
-               inputs, 2, RowAmounts{0, 0}, c.policy);
+    walkPlanes(PlaneKernel{recordingKernel, 1, RowAmounts{0, 0, 255, 128}},
+               MutablePlaneView{out.data(), c.outputPitch, c.width, c.height}, inputs, 2,
+               rowCoverOf(c.policy));
     EXPECT_EQ(recordedWidths(), c.calls);
   }
 }
@@ -135,9 +136,9 @@ uint8_t expectedByte(Operation operation, const uint8_t* in) {
 }
 
 RowAmounts amountsFor(Operation operation) {
-  if (operation == Operation::shiftedMinimum) return {37, 0};
-  if (operation == Operation::clamp) return {9, 13};
-  return {0, 0};
+  if (operation == Operation::shiftedMinimum) return rowAmountsAtDepth(8, 37, 0);
+  if (operation == Operation::clamp) return rowAmountsAtDepth(8, 9, 13);
+  return rowAmountsAtDepth(8, 0, 0);
 }
 
 struct PlaneShape {
@@ -240,8 +241,9 @@ TEST(PlaneWalk, UnusualPlanesAreWalkedWithinTheirRows) {
           std::vector<PlaneView> views;
           for (GuardedPlane& input : inputs) views.push_back(input.view());
           if (intoFirst) views[0] = dst.view();
-          walkPlanes(rowKernel(function.operation, set), dst.mutableView(), views.data(),
-                     inputCount, amountsFor(function.operation), function.output);
+          walkPlanes(
+              PlaneKernel{rowKernel(function.operation, set, 1), 1, amountsFor(function.operation)},
+              dst.mutableView(), views.data(), inputCount, rowCoverOf(function.output));
           ASSERT_TRUE(sameStorage(dst.storage, expected, shape.pitch));
           for (size_t i = 0; i < inputs.size(); ++i) {
             ASSERT_TRUE(sameStorage(inputs[i].storage, inputsBefore[i].storage, shape.pitch));

@@ -15,11 +15,12 @@
 namespace quorvant::test {
 namespace {
 
-const RowAmounts kAmounts[] = {{0, 0}, {5, 10}, {128, 1}, {255, 255}};
+const RowAmounts kAmounts[] = {rowAmountsAtDepth(8, 0, 0), rowAmountsAtDepth(8, 5, 10),
+                               rowAmountsAtDepth(8, 128, 1), rowAmountsAtDepth(8, 255, 255)};
 
 void run(InstructionSet set, Operation operation, uint8_t* dst, const uint8_t* const* in, int width,
          RowAmounts amounts) {
-  rowKernel(operation, set)(dst, in[0], in[1], in[2], width, amounts);
+  rowKernel(operation, set, 1)(dst, in[0], in[1], in[2], width, amounts);
 }
 
 uint8_t mixed(uint32_t v) {

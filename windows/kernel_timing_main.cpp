@@ -45,7 +45,7 @@ constexpr int kRounds = 21;
 // Each timing runs whole frames for at least this long.
 constexpr int64_t kMinimumMicroseconds = 2000;
 // ShiftedMinimum's shift, Clamp's margins: the kernels take as long for any.
-constexpr RowAmounts kAmounts = {20, 5};
+constexpr RowAmounts kAmounts = rowAmountsAtDepth(8, 20, 5);
 
 // A plane of the host's layout: pitch rounded up to 16, start aligned to 64,
 // pseudo-random bytes.
@@ -122,9 +122,9 @@ class OperationTiming {
       }
       return;
     }
-    const RowKernel row = rowKernel(function.operation, timed.set);
+    const PlaneKernel kernel{rowKernel(function.operation, timed.set, 1), 1, kAmounts};
     for (int64_t i = 0; i < frames; ++i) {
-      walkPlanes(row, output.mutableView(), inputs, inputCount, kAmounts, function.output);
+      walkPlanes(kernel, output.mutableView(), inputs, inputCount, rowCoverOf(function.output));
     }
   }
 

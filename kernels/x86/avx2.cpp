@@ -45,54 +45,60 @@ inline void vectorRow(uint8_t* dst, int width, const Op& op, const Rest& rest,
 
 }  // namespace
 
-void sign_avx2(uint8_t* dst, const uint8_t* src, int width) {
+void sign_avx2(uint8_t* dst, const uint8_t* src, const uint8_t*, const uint8_t*, int width,
+               RowAmounts amounts) {
   const __m256i bias = _mm256_set1_epi8(char(0x80));
   vectorRow(
       dst, width, [bias](__m256i s) { return _mm256_xor_si256(s, bias); },
-      [&](int x, int n) { sign_sse2(dst + x, src + x, n); }, src);
+      [&](int x, int n) { sign_sse2(dst + x, src + x, nullptr, nullptr, n, amounts); }, src);
 }
 
-void subtractAndSign_avx2(uint8_t* dst, const uint8_t* first, const uint8_t* second, int width) {
+void subtractAndSign_avx2(uint8_t* dst, const uint8_t* first, const uint8_t* second, const uint8_t*,
+                          int width, RowAmounts amounts) {
   const __m256i bias = _mm256_set1_epi8(char(0x80));
   vectorRow(
       dst, width,
       [bias](__m256i a, __m256i b) {
         return _mm256_subs_epi8(_mm256_xor_si256(a, bias), _mm256_xor_si256(b, bias));
       },
-      [&](int x, int n) { subtractAndSign_sse2(dst + x, first + x, second + x, n); }, first,
-      second);
+      [&](int x, int n) {
+        subtractAndSign_sse2(dst + x, first + x, second + x, nullptr, n, amounts);
+      },
+      first, second);
 }
 
-void shiftedMinimum_avx2(uint8_t* dst, const uint8_t* src, const uint8_t* limit, int width,
-                         uint8_t shift) {
-  const __m256i amount = _mm256_set1_epi8(char(shift));
+void shiftedMinimum_avx2(uint8_t* dst, const uint8_t* src, const uint8_t* limit, const uint8_t*,
+                         int width, RowAmounts amounts) {
+  const __m256i shift = _mm256_set1_epi8(char(amounts.first));
   vectorRow(
       dst, width,
-      [amount](__m256i s, __m256i l) { return _mm256_min_epu8(_mm256_adds_epu8(s, amount), l); },
-      [&](int x, int n) { shiftedMinimum_sse2(dst + x, src + x, limit + x, n, shift); }, src,
-      limit);
+      [shift](__m256i s, __m256i l) { return _mm256_min_epu8(_mm256_adds_epu8(s, shift), l); },
+      [&](int x, int n) { shiftedMinimum_sse2(dst + x, src + x, limit + x, nullptr, n, amounts); },
+      src, limit);
 }
 
 void clamp_avx2(uint8_t* dst, const uint8_t* src, const uint8_t* upper, const uint8_t* lower,
-                int width, uint8_t upperMargin, uint8_t lowerMargin) {
-  const __m256i up = _mm256_set1_epi8(char(upperMargin));
-  const __m256i down = _mm256_set1_epi8(char(lowerMargin));
+                int width, RowAmounts amounts) {
+  const __m256i up = _mm256_set1_epi8(char(amounts.first));
+  const __m256i down = _mm256_set1_epi8(char(amounts.second));
   vectorRow(
       dst, width,
       [up, down](__m256i s, __m256i u, __m256i l) {
         return _mm256_max_epu8(_mm256_min_epu8(s, _mm256_adds_epu8(u, up)),
                                _mm256_subs_epu8(l, down));
       },
-      [&](int x, int n) {
-        clamp_sse2(dst + x, src + x, upper + x, lower + x, n, upperMargin, lowerMargin);
-      },
-      src, upper, lower);
+      [&](int x, int n) { clamp_sse2(dst + x, src + x, upper + x, lower + x, n, amounts); }, src,
+      upper, lower);
 }
 
-void simpleAverage_avx2(uint8_t* dst, const uint8_t* first, const uint8_t* second, int width) {
+void simpleAverage_avx2(uint8_t* dst, const uint8_t* first, const uint8_t* second, const uint8_t*,
+                        int width, RowAmounts amounts) {
   vectorRow(
       dst, width, [](__m256i a, __m256i b) { return _mm256_avg_epu8(a, b); },
-      [&](int x, int n) { simpleAverage_sse2(dst + x, first + x, second + x, n); }, first, second);
+      [&](int x, int n) {
+        simpleAverage_sse2(dst + x, first + x, second + x, nullptr, n, amounts);
+      },
+      first, second);
 }
 
 }  // namespace quorvant

@@ -61,33 +61,39 @@ inline __m64 minimumBytes(__m64 a, __m64 b) { return _mm_sub_pi8(a, _mm_subs_pu8
 }  // namespace
 
 // out = src XOR 0x80, 8 bytes per pxor.
-void sign_mmx(uint8_t* dst, const uint8_t* src, int width) {
+void sign_mmx(uint8_t* dst, const uint8_t* src, const uint8_t*, const uint8_t*, int width,
+              RowAmounts amounts) {
   const __m64 bias = spread(0x80);
   mmxRow(
       dst, width, [bias](__m64 s) { return _mm_xor_si64(s, bias); },
-      [&](int x) { sign_scalar(dst + x, src + x, width - x); }, src);
+      [&](int x) { sign_scalar(dst + x, src + x, nullptr, nullptr, width - x, amounts); }, src);
 }
 
 // out = saturating((first - 128) - (second - 128)) on signed bytes.
-void subtractAndSign_mmx(uint8_t* dst, const uint8_t* first, const uint8_t* second, int width) {
+void subtractAndSign_mmx(uint8_t* dst, const uint8_t* first, const uint8_t* second, const uint8_t*,
+                         int width, RowAmounts amounts) {
   const __m64 bias = spread(0x80);
   mmxRow(
       dst, width,
       [bias](__m64 a, __m64 b) {
         return _mm_subs_pi8(_mm_xor_si64(a, bias), _mm_xor_si64(b, bias));
       },
-      [&](int x) { subtractAndSign_scalar(dst + x, first + x, second + x, width - x); }, first,
-      second);
+      [&](int x) {
+        subtractAndSign_scalar(dst + x, first + x, second + x, nullptr, width - x, amounts);
+      },
+      first, second);
 }
 
 // out = min(saturating(src + shift), limit), the minimum without pminub.
-void shiftedMinimum_mmx(uint8_t* dst, const uint8_t* src, const uint8_t* limit, int width,
-                        uint8_t shift) {
-  const __m64 amount = spread(shift);
+void shiftedMinimum_mmx(uint8_t* dst, const uint8_t* src, const uint8_t* limit, const uint8_t*,
+                        int width, RowAmounts amounts) {
+  const __m64 amount = spread(uint8_t(amounts.first));
   mmxRow(
       dst, width, [amount](__m64 s, __m64 l) { return minimumBytes(_mm_adds_pu8(s, amount), l); },
-      [&](int x) { shiftedMinimum_scalar(dst + x, src + x, limit + x, width - x, shift); }, src,
-      limit);
+      [&](int x) {
+        shiftedMinimum_scalar(dst + x, src + x, limit + x, nullptr, width - x, amounts);
+      },
+      src, limit);
 }
 
 // One group of Clamp, with the integer-SSE pminub and pmaxub.
@@ -101,9 +107,9 @@ __attribute__((target("sse"))) inline __m64 clampGroup(__m64 s, __m64 u, __m64 l
 // for integer SSE.
 __attribute__((target("sse"))) void clamp_mmx(uint8_t* dst, const uint8_t* src,
                                               const uint8_t* upper, const uint8_t* lower, int width,
-                                              uint8_t upperMargin, uint8_t lowerMargin) {
-  const __m64 up = spread(upperMargin);
-  const __m64 down = spread(lowerMargin);
+                                              RowAmounts amounts) {
+  const __m64 up = spread(uint8_t(amounts.first));
+  const __m64 down = spread(uint8_t(amounts.second));
   int x = 0;
   for (; x + 32 <= width; x += 32) {
     const __m64 g0 = clampGroup(load8(src + x), load8(upper + x), load8(lower + x), up, down);
@@ -122,13 +128,14 @@ __attribute__((target("sse"))) void clamp_mmx(uint8_t* dst, const uint8_t* src,
     store8(dst + x, clampGroup(load8(src + x), load8(upper + x), load8(lower + x), up, down));
   _mm_empty();
   if (x < width) {
-    clamp_scalar(dst + x, src + x, upper + x, lower + x, width - x, upperMargin, lowerMargin);
+    clamp_scalar(dst + x, src + x, upper + x, lower + x, width - x, amounts);
   }
 }
 
 // out = (first + second + 1) >> 1 without pavgb: (a | b) - ((a ^ b) >> 1), the
 // byte shift made as a 16-bit shift with the bit crossing from the next byte masked off.
-void simpleAverage_mmx(uint8_t* dst, const uint8_t* first, const uint8_t* second, int width) {
+void simpleAverage_mmx(uint8_t* dst, const uint8_t* first, const uint8_t* second, const uint8_t*,
+                       int width, RowAmounts amounts) {
   const __m64 lowSeven = spread(0x7F);
   mmxRow(
       dst, width,
@@ -136,8 +143,10 @@ void simpleAverage_mmx(uint8_t* dst, const uint8_t* first, const uint8_t* second
         const __m64 halfDifference = _mm_and_si64(_mm_srli_pi16(_mm_xor_si64(a, b), 1), lowSeven);
         return _mm_sub_pi8(_mm_or_si64(a, b), halfDifference);
       },
-      [&](int x) { simpleAverage_scalar(dst + x, first + x, second + x, width - x); }, first,
-      second);
+      [&](int x) {
+        simpleAverage_scalar(dst + x, first + x, second + x, nullptr, width - x, amounts);
+      },
+      first, second);
 }
 
 }  // namespace quorvant

@@ -44,54 +44,61 @@ inline void vectorRow(uint8_t* dst, int width, const Op& op, const Rest& rest,
 
 }  // namespace
 
-void sign_sse2(uint8_t* dst, const uint8_t* src, int width) {
+void sign_sse2(uint8_t* dst, const uint8_t* src, const uint8_t*, const uint8_t*, int width,
+               RowAmounts amounts) {
   const __m128i bias = _mm_set1_epi8(char(0x80));
   vectorRow(
       dst, width, [bias](__m128i s) { return _mm_xor_si128(s, bias); },
-      [&](int x) { sign_scalar(dst + x, src + x, width - x); }, src);
+      [&](int x) { sign_scalar(dst + x, src + x, nullptr, nullptr, width - x, amounts); }, src);
 }
 
-void subtractAndSign_sse2(uint8_t* dst, const uint8_t* first, const uint8_t* second, int width) {
+void subtractAndSign_sse2(uint8_t* dst, const uint8_t* first, const uint8_t* second, const uint8_t*,
+                          int width, RowAmounts amounts) {
   const __m128i bias = _mm_set1_epi8(char(0x80));
   vectorRow(
       dst, width,
       [bias](__m128i a, __m128i b) {
         return _mm_subs_epi8(_mm_xor_si128(a, bias), _mm_xor_si128(b, bias));
       },
-      [&](int x) { subtractAndSign_scalar(dst + x, first + x, second + x, width - x); }, first,
-      second);
+      [&](int x) {
+        subtractAndSign_scalar(dst + x, first + x, second + x, nullptr, width - x, amounts);
+      },
+      first, second);
 }
 
-void shiftedMinimum_sse2(uint8_t* dst, const uint8_t* src, const uint8_t* limit, int width,
-                         uint8_t shift) {
-  const __m128i amount = _mm_set1_epi8(char(shift));
+void shiftedMinimum_sse2(uint8_t* dst, const uint8_t* src, const uint8_t* limit, const uint8_t*,
+                         int width, RowAmounts amounts) {
+  const __m128i shift = _mm_set1_epi8(char(amounts.first));
   vectorRow(
       dst, width,
-      [amount](__m128i s, __m128i l) { return _mm_min_epu8(_mm_adds_epu8(s, amount), l); },
-      [&](int x) { shiftedMinimum_scalar(dst + x, src + x, limit + x, width - x, shift); }, src,
-      limit);
+      [shift](__m128i s, __m128i l) { return _mm_min_epu8(_mm_adds_epu8(s, shift), l); },
+      [&](int x) {
+        shiftedMinimum_scalar(dst + x, src + x, limit + x, nullptr, width - x, amounts);
+      },
+      src, limit);
 }
 
 void clamp_sse2(uint8_t* dst, const uint8_t* src, const uint8_t* upper, const uint8_t* lower,
-                int width, uint8_t upperMargin, uint8_t lowerMargin) {
-  const __m128i up = _mm_set1_epi8(char(upperMargin));
-  const __m128i down = _mm_set1_epi8(char(lowerMargin));
+                int width, RowAmounts amounts) {
+  const __m128i up = _mm_set1_epi8(char(amounts.first));
+  const __m128i down = _mm_set1_epi8(char(amounts.second));
   vectorRow(
       dst, width,
       [up, down](__m128i s, __m128i u, __m128i l) {
         return _mm_max_epu8(_mm_min_epu8(s, _mm_adds_epu8(u, up)), _mm_subs_epu8(l, down));
       },
-      [&](int x) {
-        clamp_scalar(dst + x, src + x, upper + x, lower + x, width - x, upperMargin, lowerMargin);
-      },
-      src, upper, lower);
+      [&](int x) { clamp_scalar(dst + x, src + x, upper + x, lower + x, width - x, amounts); }, src,
+      upper, lower);
 }
 
-void simpleAverage_sse2(uint8_t* dst, const uint8_t* first, const uint8_t* second, int width) {
+void simpleAverage_sse2(uint8_t* dst, const uint8_t* first, const uint8_t* second, const uint8_t*,
+                        int width, RowAmounts amounts) {
   vectorRow(
       dst, width, [](__m128i a, __m128i b) { return _mm_avg_epu8(a, b); },
-      [&](int x) { simpleAverage_scalar(dst + x, first + x, second + x, width - x); }, first,
-      second);
+      [&](int x) {
+        simpleAverage_scalar(dst + x, first + x, second + x, nullptr, width - x, amounts);
+      },
+      first, second);
 }
 
 }  // namespace quorvant
