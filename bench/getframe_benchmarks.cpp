@@ -1,10 +1,10 @@
 // Whole-filter GetFrame through the embedded host, the plugin loaded as a
 // host loads it, for both walks:
 //  - in_place: the first clip's source hands out a new frame held only by
-//    the caller (FramePolicy::fresh), which the in-place walk writes into and
+//    the caller (FrameSharing::writable), which the in-place walk writes into and
 //    returns;
 //  - new_frame: the first clip's source keeps the frame it hands out
-//    (FramePolicy::shared), so it is never writable and the filter takes a
+//    (FrameSharing::shared), so it is never writable and the filter takes a
 //    new frame from the host.
 // Extra clips come from shared sources. The host does not fill new frames
 // (a real host does not) and the fresh source writes nothing into its
@@ -32,20 +32,20 @@ struct FilterSetup {
   PClip filter;
 };
 
-FilterSetup buildFilter(host::Environment& env, const LumaOperation& operation, FrameSize size,
+FilterSetup buildFilter(embedded::Environment& env, const LumaOperation& operation, FrameSize size,
                         bool writableSource) {
-  const VideoInfo vi = host::videoInfo(size.width, size.height, 1);
+  const VideoInfo vi = embedded::videoInfo(size.width, size.height, 1);
   FilterSetup setup;
   for (int i = 0; i < operation.inputPlanes; ++i) {
     const bool fresh = i == 0 && writableSource;
-    host::FillFrame fill = [i, fresh](int, const PVideoFrame& frame) {
+    embedded::FillFrame fill = [i, fresh](int, const PVideoFrame& frame) {
       if (fresh) return;
       fillRandom(frame->GetWritePtr(PLANAR_Y),
                  size_t(frame->GetPitch(PLANAR_Y)) * size_t(frame->GetHeight(PLANAR_Y)),
                  uint64_t(i + 1));
     };
-    setup.clips.push_back(new host::SourceClip(
-        env, vi, fill, fresh ? host::FramePolicy::fresh : host::FramePolicy::shared));
+    setup.clips.push_back(new embedded::SourceClip(
+        env, vi, fill, fresh ? embedded::FrameSharing::writable : embedded::FrameSharing::shared));
   }
   setup.filter = env.call(operation.name, scriptArguments(operation, setup.clips)).AsClip();
   return setup;
@@ -54,7 +54,7 @@ FilterSetup buildFilter(host::Environment& env, const LumaOperation& operation, 
 void runGetFrame(benchmark::State& state, const std::string& pluginPath,
                  const LumaOperation& operation, FrameSize size, bool writableSource,
                  bool fetchOnly) {
-  host::Environment env;
+  embedded::Environment env;
   env.loadPlugin(pluginPath);
   env.setFrameFill(std::nullopt);
   const FilterSetup setup = buildFilter(env, operation, size, writableSource);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "filters/function_table.h"
-#include "host/avisynth.h"
+#include "interfaces/avisynth.h"
 #include "kernels/row_kernels.h"
 
 namespace quorvant::bench {

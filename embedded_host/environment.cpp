@@ -9,7 +9,7 @@
 
 #include "embedded_host/plugin_library.h"
 
-namespace quorvant::host {
+namespace quorvant::embedded {
 
 // A frame object of the pool: the shared layout followed by nothing private.
 struct Environment::PoolFrame : VideoFrame {};
@@ -394,4 +394,4 @@ FramePoolStats Environment::poolStats() const {
   return stats;
 }
 
-}  // namespace quorvant::host
+}  // namespace quorvant::embedded

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "embedded_host/script_error.h"
-#include "host/avisynth.h"
+#include "interfaces/avisynth.h"
 
-namespace quorvant::host {
+namespace quorvant::embedded {
 
 struct RegisteredFunction {
   std::string name;
@@ -143,6 +143,6 @@ class Environment : public IScriptEnvironment {
   long callCount = 0;
 };
 
-}  // namespace quorvant::host
+}  // namespace quorvant::embedded
 
 #endif  // QUORVANT_EMBEDDED_HOST_ENVIRONMENT_H

@@ -4,7 +4,7 @@
 
 #include "embedded_host/script_error.h"
 
-namespace quorvant::host {
+namespace quorvant::embedded {
 
 PluginLibrary::PluginLibrary(const std::string& path) : handle(nullptr), entry(nullptr) {
   handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -26,4 +26,4 @@ std::string PluginLibrary::initialise(IScriptEnvironment* env) {
   return description ? description : "";
 }
 
-}  // namespace quorvant::host
+}  // namespace quorvant::embedded

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "host/avisynth.h"
+#include "interfaces/avisynth.h"
 
-namespace quorvant::host {
+namespace quorvant::embedded {
 
 class PluginLibrary {
  public:
@@ -26,6 +26,6 @@ class PluginLibrary {
   Entry entry;
 };
 
-}  // namespace quorvant::host
+}  // namespace quorvant::embedded
 
 #endif  // QUORVANT_EMBEDDED_HOST_PLUGIN_LIBRARY_H

@@ -5,13 +5,13 @@
 #include <stdexcept>
 #include <string>
 
-namespace quorvant::host {
+namespace quorvant::embedded {
 
 class ScriptError : public std::runtime_error {
  public:
   explicit ScriptError(const std::string& message) : std::runtime_error(message) {}
 };
 
-}  // namespace quorvant::host
+}  // namespace quorvant::embedded
 
 #endif  // QUORVANT_EMBEDDED_HOST_SCRIPT_ERROR_H

@@ -4,21 +4,21 @@
 #include <cstring>
 #include <memory>
 
-namespace quorvant::host {
+namespace quorvant::embedded {
 
 SourceClip::SourceClip(Environment& environment, const VideoInfo& info, FillFrame fillFrame,
-                       FramePolicy framePolicy)
+                       FrameSharing framePolicy)
     : HostSource(info), env(environment), fill(std::move(fillFrame)), policy(framePolicy) {}
 
 PVideoFrame SourceClip::GetFrame(int n, IScriptEnvironment*) {
   env.hostCall("GetFrame");
   n = std::clamp(n, 0, std::max(vi.num_frames - 1, 0));
-  if (policy == FramePolicy::shared) {
+  if (policy == FrameSharing::shared) {
     if (PVideoFrame frame = kept.find(n)) return frame;
   }
   PVideoFrame frame = env.NewVideoFrame(vi, FRAME_ALIGN);
   fill(n, frame);
-  return policy == FramePolicy::shared ? kept.keep(n, frame) : frame;
+  return policy == FrameSharing::shared ? kept.keep(n, frame) : frame;
 }
 
 PVideoFrame KeptFrames::find(int n) {
@@ -88,7 +88,7 @@ void writePlane(const PVideoFrame& frame, int plane, const std::vector<uint8_t>&
 }
 
 PClip memoryClip(Environment& env, const VideoInfo& vi, std::vector<PlanarImage> images,
-                 FramePolicy policy) {
+                 FrameSharing policy) {
   auto shared = std::make_shared<std::vector<PlanarImage>>(std::move(images));
   FillFrame fill = [shared](int n, const PVideoFrame& frame) {
     if (shared->empty()) return;
@@ -102,4 +102,4 @@ PClip memoryClip(Environment& env, const VideoInfo& vi, std::vector<PlanarImage>
   return new SourceClip(env, vi, std::move(fill), policy);
 }
 
-}  // namespace quorvant::host
+}  // namespace quorvant::embedded

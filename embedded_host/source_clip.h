@@ -1,9 +1,9 @@
 // Source clips of the embedded host: frames come from a fill function that
-// writes frame n into a new writable frame. Two frame policies:
+// writes frame n into a new writable frame. Two ways of sharing them:
 //  - shared: the clip keeps the frames it handed out (its last few), so a
 //    frame it hands out is also held by the clip, hence never writable, and
 //    asking twice for n gives the same frame;
-//  - fresh: every request gets a new frame held only by the caller (writable).
+//  - writable: every request gets a new frame held only by the caller.
 #ifndef QUORVANT_EMBEDDED_HOST_SOURCE_CLIP_H
 #define QUORVANT_EMBEDDED_HOST_SOURCE_CLIP_H
 
@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "embedded_host/environment.h"
-#include "host/avisynth.h"
+#include "interfaces/avisynth.h"
 
-namespace quorvant::host {
+namespace quorvant::embedded {
 
 // What every source of the embedded host shares: a description, silence
 // for audio, parity by frame number, no use for cache hints.
@@ -33,7 +33,7 @@ class HostSource : public IClip {
   VideoInfo vi;
 };
 
-enum class FramePolicy { shared, fresh };
+enum class FrameSharing { writable, shared };
 
 // The last few frames a source handed out under the shared policy, by
 // number; used from several threads at once.
@@ -63,7 +63,7 @@ using FillFrame = std::function<void(int n, const PVideoFrame& frame)>;
 
 class SourceClip : public HostSource {
  public:
-  SourceClip(Environment& env, const VideoInfo& vi, FillFrame fill, FramePolicy policy);
+  SourceClip(Environment& env, const VideoInfo& vi, FillFrame fill, FrameSharing policy);
 
   // Frame numbers outside the clip are clamped to its first or last frame.
   PVideoFrame AVS_STDCALL GetFrame(int n, IScriptEnvironment* env) override;
@@ -75,7 +75,7 @@ class SourceClip : public HostSource {
   static constexpr size_t kKeptFrames = 4;
   Environment& env;
   FillFrame fill;
-  FramePolicy policy;
+  FrameSharing policy;
   KeptFrames kept{kKeptFrames};
 };
 
@@ -92,12 +92,12 @@ VideoInfo videoInfo(int width, int height, int frames, int pixelType = VideoInfo
 // A clip whose frame n shows images[n % images.size()] (YV12 layout; other
 // pixel types get the luma bytes in their first plane).
 PClip memoryClip(Environment& env, const VideoInfo& vi, std::vector<PlanarImage> images,
-                 FramePolicy policy);
+                 FrameSharing policy);
 
 // Copies of a frame's planes, row by row over the row size.
 std::vector<uint8_t> planeBytes(const PVideoFrame& frame, int plane);
 void writePlane(const PVideoFrame& frame, int plane, const std::vector<uint8_t>& bytes);
 
-}  // namespace quorvant::host
+}  // namespace quorvant::embedded
 
 #endif  // QUORVANT_EMBEDDED_HOST_SOURCE_CLIP_H

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-namespace quorvant::host {
+namespace quorvant::embedded {
 
 StreamClip::StreamClip(Environment& environment, std::unique_ptr<y4m::StreamReader> streamReader,
                        std::string messagePrefix, int kept)
@@ -32,7 +32,7 @@ PVideoFrame StreamClip::takeKept(int n) {
   for (auto it = kept.begin(); it != kept.end(); ++it) {
     if (it->first != n) continue;
     PVideoFrame frame = it->second;
-    if (policy == FramePolicy::fresh) kept.erase(it);  // handed over: the caller's alone
+    if (policy == FrameSharing::writable) kept.erase(it);  // handed over: the caller's alone
     return frame;
   }
   if (failure) throw ScriptError(*failure);
@@ -40,7 +40,7 @@ PVideoFrame StreamClip::takeKept(int n) {
     throw ScriptError(
         prefix + "frame " + std::to_string(n) + " was asked for after frame " +
         std::to_string(framesRead - 1) + " was read: a stream is read once, in " +
-        (policy == FramePolicy::fresh
+        (policy == FrameSharing::writable
              ? "order, and keeps a frame only until it is taken (at most " +
                    std::to_string(keptFrames) + ")"
              : "order, and only its last " + std::to_string(keptFrames) + " frames are kept"));
@@ -84,4 +84,4 @@ void StreamClip::readNext(std::unique_lock<std::mutex>& lock) {
   if (kept.size() > keptFrames) kept.pop_front();
 }
 
-}  // namespace quorvant::host
+}  // namespace quorvant::embedded

@@ -1,6 +1,6 @@
 // A YV12 clip read once, in order, from a Y4M stream (a pipe, a FIFO).
 // Frames are read when they are first asked for and kept until they are
-// taken: as FramePolicy says (embedded_host/y4m_source.h), a `fresh` clip
+// taken: as FrameSharing says (embedded_host/y4m_source.h), a `writable` clip
 // hands each frame over once, to be written into; a `shared` clip gives its
 // last few frames to every request. Frames computed in flight ask a little
 // out of order, which the kept frames absorb; a request behind them is
@@ -25,10 +25,10 @@
 #include "embedded_host/environment.h"
 #include "embedded_host/script_error.h"
 #include "embedded_host/y4m_source.h"
-#include "host/avisynth.h"
+#include "interfaces/avisynth.h"
 #include "y4m/stream_reader.h"
 
-namespace quorvant::host {
+namespace quorvant::embedded {
 
 // The frame count of a stream's clip: until the stream ends.
 constexpr int kStreamFrameCount = INT_MAX;
@@ -75,6 +75,6 @@ class StreamClip : public Y4MClip {
   std::optional<std::string> failure;  // a read that failed fails every later request
 };
 
-}  // namespace quorvant::host
+}  // namespace quorvant::embedded
 
 #endif  // QUORVANT_EMBEDDED_HOST_STREAM_CLIP_H

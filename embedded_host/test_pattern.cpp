@@ -8,7 +8,7 @@
 #include "embedded_host/source_clip.h"
 #include "y4m/format.h"
 
-namespace quorvant::host {
+namespace quorvant::embedded {
 namespace {
 
 // 0, 1, ..., range, range - 1, ..., 1, 0, 1, ...: a position that bounces.
@@ -121,7 +121,8 @@ PClip testPatternClip(Environment& env, int width, int height, int frames) {
   FillFrame fill = [width, height](int n, const PVideoFrame& frame) {
     drawFrame(n, width, height, frame);
   };
-  return new SourceClip(env, videoInfo(width, height, frames), std::move(fill), FramePolicy::fresh);
+  return new SourceClip(env, videoInfo(width, height, frames), std::move(fill),
+                        FrameSharing::writable);
 }
 
-}  // namespace quorvant::host
+}  // namespace quorvant::embedded

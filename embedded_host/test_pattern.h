@@ -8,10 +8,10 @@
 #define QUORVANT_EMBEDDED_HOST_TEST_PATTERN_H
 
 #include "embedded_host/environment.h"
-#include "host/avisynth.h"
+#include "interfaces/avisynth.h"
 #include "y4m/format.h"
 
-namespace quorvant::host {
+namespace quorvant::embedded {
 
 // Sizes must be even, 2 to 16384 a side and at most 8192 x 8192 pixels in
 // all; at least one frame. Otherwise raises ScriptError "TestPattern: ...".
@@ -20,6 +20,6 @@ PClip testPatternClip(Environment& env, int width, int height, int frames);
 // What the pattern is, in a Y4M header's terms.
 y4m::Format testPatternFormat(int width, int height);
 
-}  // namespace quorvant::host
+}  // namespace quorvant::embedded
 
 #endif  // QUORVANT_EMBEDDED_HOST_TEST_PATTERN_H

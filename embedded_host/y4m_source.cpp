@@ -7,7 +7,7 @@
 #include "y4m/indexed_reader.h"
 #include "y4m/input.h"
 
-namespace quorvant::host {
+namespace quorvant::embedded {
 namespace {
 
 // A file's frames, read on request (again when they are asked for again).
@@ -27,7 +27,7 @@ class IndexedClip : public Y4MClip {
   PVideoFrame AVS_STDCALL GetFrame(int n, IScriptEnvironment*) override {
     env.hostCall("GetFrame");
     n = n < 0 ? 0 : n >= vi.num_frames ? vi.num_frames - 1 : n;
-    if (policy == FramePolicy::fresh) return read(n);
+    if (policy == FrameSharing::writable) return read(n);
     if (PVideoFrame frame = kept.find(n)) return frame;
     return kept.keep(n, read(n));
   }
@@ -84,4 +84,4 @@ Y4MSourceClip openY4MSource(Environment& env, const std::string& path, int keptF
   return opened;
 }
 
-}  // namespace quorvant::host
+}  // namespace quorvant::embedded

@@ -2,9 +2,9 @@
 // indexed when opened and its frames are read on request; anything else (a
 // pipe) is read once, in order, as a StreamClip (embedded_host/stream_clip.h).
 //
-// How a Y4M clip answers requests is its FramePolicy, set once the script
+// How a Y4M clip answers requests is its FrameSharing, set once the script
 // that uses it has been evaluated and before the first request:
-//  - fresh: each request gets a frame of its own that it may write into (a
+//  - writable: each request gets a frame of its own that it may write into (a
 //    stream hands each frame over once): for a clip used once;
 //  - shared: the requests for a frame share one frame that none may write
 //    into (the clip keeps its last few): for a clip used several times,
@@ -17,11 +17,11 @@
 
 #include "embedded_host/environment.h"
 #include "embedded_host/source_clip.h"
-#include "host/avisynth.h"
+#include "interfaces/avisynth.h"
 #include "y4m/format.h"
 #include "y4m/planes.h"
 
-namespace quorvant::host {
+namespace quorvant::embedded {
 
 // A YV12 clip description of the format's size and rate.
 VideoInfo y4mVideoInfo(const y4m::Format& format, int frames);
@@ -39,10 +39,10 @@ class Y4MClip : public HostSource {
   // Whether it is read in order (a StreamClip), not at random.
   virtual bool streamed() const = 0;
   // Before the first request; `shared` until then.
-  void setPolicy(FramePolicy framePolicy) { policy = framePolicy; }
+  void setPolicy(FrameSharing framePolicy) { policy = framePolicy; }
 
  protected:
-  FramePolicy policy = FramePolicy::shared;
+  FrameSharing policy = FrameSharing::shared;
 
  private:
   y4m::Format streamFormat;
@@ -61,6 +61,6 @@ constexpr int kDefaultKeptFrames = 16;
 Y4MSourceClip openY4MSource(Environment& env, const std::string& path,
                             int keptFrames = kDefaultKeptFrames);
 
-}  // namespace quorvant::host
+}  // namespace quorvant::embedded
 
 #endif  // QUORVANT_EMBEDDED_HOST_Y4M_SOURCE_H

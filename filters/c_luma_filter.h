@@ -6,7 +6,7 @@
 #define QUORVANT_FILTERS_C_LUMA_FILTER_H
 
 #include "filters/function_table.h"
-#include "host/avisynth_c.h"
+#include "interfaces/avisynth_c.h"
 
 namespace quorvant {
 

@@ -4,7 +4,7 @@
 #define QUORVANT_FILTERS_CONSTRUCTION_CHECKS_H
 
 #include "filters/function_table.h"
-#include "host/avisynth.h"
+#include "interfaces/avisynth.h"
 
 namespace quorvant {
 

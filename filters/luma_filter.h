@@ -7,7 +7,7 @@
 #define QUORVANT_FILTERS_LUMA_FILTER_H
 
 #include "filters/function_table.h"
-#include "host/avisynth.h"
+#include "interfaces/avisynth.h"
 #include "kernels/row_kernels.h"
 
 namespace quorvant {

@@ -9,7 +9,7 @@
 #include <stdint.h>
 
 #include "filters/function_table.h"
-#include "host/vapoursynth.h"
+#include "interfaces/vapoursynth.h"
 #include "kernels/row_kernels.h"
 
 namespace quorvant {

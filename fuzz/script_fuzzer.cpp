@@ -17,7 +17,7 @@
 #include "embedded_host/environment.h"
 #include "embedded_host/script_error.h"
 #include "fuzz/fuzz_check.h"
-#include "host/avisynth.h"
+#include "interfaces/avisynth.h"
 #include "runner/host_functions.h"
 #include "runner/script_evaluator.h"
 #include "runner/script_syntax.h"
@@ -33,7 +33,7 @@ bool fetchable(const VideoInfo& vi) {
   return vi.num_frames > 0 && (long long)vi.width * vi.height <= kMaxFetchedArea;
 }
 
-void fetchFrames(const PClip& clip, host::Environment& env) {
+void fetchFrames(const PClip& clip, embedded::Environment& env) {
   const VideoInfo& vi = clip->GetVideoInfo();
   if (!fetchable(vi)) return;
   for (const int n : {0, vi.num_frames - 1}) {
@@ -45,15 +45,15 @@ void fetchFrames(const PClip& clip, host::Environment& env) {
   }
 }
 
-size_t heldInPool(const host::Environment& env) {
-  const host::FramePoolStats pool = env.poolStats();
+size_t heldInPool(const embedded::Environment& env) {
+  const embedded::FramePoolStats pool = env.poolStats();
   return pool.framesInUse + pool.buffersInUse;
 }
 
 // Makes each host call of one GetFrame (sources' GetFrame, NewVideoFrame)
 // raise in turn: the error must come out of the chain, and every frame
 // fetched on the way must have been let go.
-void failEachHostCall(const PClip& clip, host::Environment& env) {
+void failEachHostCall(const PClip& clip, embedded::Environment& env) {
   env.failHostCall(0);
   clip->GetFrame(0, &env);
   const long calls = env.hostCalls();
@@ -62,7 +62,7 @@ void failEachHostCall(const PClip& clip, host::Environment& env) {
     bool raised = false;
     try {
       clip->GetFrame(0, &env);
-    } catch (const host::ScriptError&) {
+    } catch (const embedded::ScriptError&) {
       raised = true;
     }
     env.failHostCall(0);
@@ -77,7 +77,7 @@ void fuzzScript(std::string_view text) {
   // and the fuzzer's coverage counters in it stay where they are.
   static void* const resident = dlopen(QUORVANT_PLUGIN_PATH, RTLD_NOW | RTLD_NODELETE);
   QUORVANT_FUZZ_CHECK(resident != nullptr, "cannot load %s", QUORVANT_PLUGIN_PATH);
-  host::Environment env;
+  embedded::Environment env;
   env.loadPlugin(QUORVANT_PLUGIN_PATH);
   runner::ScriptHost scriptHost(env, "");
   scriptHost.addTestPattern();
@@ -96,7 +96,7 @@ void fuzzScript(std::string_view text) {
         "\"%s\" placed at line %d, column %d of %zu lines", error.what(), error.where.line,
         error.where.column, lines);
   }
-  const host::FramePoolStats pool = env.poolStats();
+  const embedded::FramePoolStats pool = env.poolStats();
   QUORVANT_FUZZ_CHECK(pool.framesInUse == 0 && pool.buffersInUse == 0,
                       "%zu frames and %zu buffers left in use", pool.framesInUse,
                       pool.buffersInUse);

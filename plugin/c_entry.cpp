@@ -3,7 +3,7 @@
 // functions of the table and answers the description.
 #include "filters/c_luma_filter.h"
 #include "filters/function_table.h"
-#include "host/avisynth_c.h"
+#include "interfaces/avisynth_c.h"
 #include "plugin/c_host_lookup.h"
 
 namespace quorvant {

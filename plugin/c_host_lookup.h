@@ -5,7 +5,7 @@
 #ifndef QUORVANT_PLUGIN_C_HOST_LOOKUP_H
 #define QUORVANT_PLUGIN_C_HOST_LOOKUP_H
 
-#include "host/avisynth_c.h"
+#include "interfaces/avisynth_c.h"
 
 namespace quorvant {
 

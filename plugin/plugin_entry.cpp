@@ -4,7 +4,7 @@
 #include "filters/function_table.h"
 #include "filters/host_cpu_flags.h"
 #include "filters/luma_filter.h"
-#include "host/avisynth.h"
+#include "interfaces/avisynth.h"
 #include "plugin/nothrow_new.h"
 
 #if defined(_WIN32)

@@ -11,7 +11,7 @@
 
 #include "filters/function_table.h"
 #include "filters/vapoursynth_filter.h"
-#include "host/vapoursynth.h"
+#include "interfaces/vapoursynth.h"
 #include "kernels/instruction_set.h"
 #include "kernels/row_kernels.h"
 

@@ -10,7 +10,7 @@
 #include <functional>
 #include <optional>
 
-#include "host/avisynth.h"
+#include "interfaces/avisynth.h"
 
 namespace quorvant::runner {
 

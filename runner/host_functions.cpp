@@ -26,7 +26,7 @@ std::string pluginPath(const std::string& folder, const std::string& path) {
   return ::access(beside.c_str(), F_OK) == 0 ? beside : path;
 }
 
-ScriptHost::ScriptHost(host::Environment& environment, std::string scriptFolder, int kept)
+ScriptHost::ScriptHost(embedded::Environment& environment, std::string scriptFolder, int kept)
     : env(environment), folder(std::move(scriptFolder)), keptFrames(kept) {}
 
 std::string ScriptHost::resolve(const std::string& path) const {
@@ -44,8 +44,8 @@ AVSValue ScriptHost::CreateTestPattern(AVSValue args, void* self, IScriptEnviron
   ScriptHost& host = hostOf(self);
   const int width = args[0].AsInt();
   const int height = args[1].AsInt();
-  const PClip clip = host::testPatternClip(host.env, width, height, args[2].AsInt());
-  host.formats.push_back(host::testPatternFormat(width, height));
+  const PClip clip = embedded::testPatternClip(host.env, width, height, args[2].AsInt());
+  host.formats.push_back(embedded::testPatternFormat(width, height));
   return AVSValue(clip);
 }
 
@@ -54,7 +54,7 @@ AVSValue ScriptHost::CreateY4MSource(AVSValue args, void* self, IScriptEnvironme
   const std::string path = host.resolve(args[0].AsString());
   const auto stream = host.streams.find(path);
   if (stream != host.streams.end()) return AVSValue(stream->second);
-  const host::Y4MSourceClip source = host::openY4MSource(host.env, path, host.keptFrames);
+  const embedded::Y4MSourceClip source = embedded::openY4MSource(host.env, path, host.keptFrames);
   host.formats.push_back(source.source->format());
   host.y4ms.push_back(source);
   if (source.source->streamed()) host.streams.emplace(path, source.clip);
@@ -62,9 +62,10 @@ AVSValue ScriptHost::CreateY4MSource(AVSValue args, void* self, IScriptEnvironme
 }
 
 void ScriptHost::settleSources(const std::function<int(const PClip&)>& uses, const PClip& value) {
-  for (const host::Y4MSourceClip& source : y4ms) {
+  for (const embedded::Y4MSourceClip& source : y4ms) {
     const int users = uses(source.clip) + (static_cast<void*>(value) == source.source ? 1 : 0);
-    source.source->setPolicy(users > 1 ? host::FramePolicy::shared : host::FramePolicy::fresh);
+    source.source->setPolicy(users > 1 ? embedded::FrameSharing::shared
+                                       : embedded::FrameSharing::writable);
   }
 }
 

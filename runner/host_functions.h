@@ -18,7 +18,7 @@
 
 #include "embedded_host/environment.h"
 #include "embedded_host/y4m_source.h"
-#include "host/avisynth.h"
+#include "interfaces/avisynth.h"
 #include "y4m/format.h"
 
 namespace quorvant::runner {
@@ -28,8 +28,8 @@ class ScriptHost {
   // `scriptFolder` is where relative paths start ("" for the current
   // folder); a stream keeps its last `keptFrames` frames. Must be dropped
   // before `env`.
-  ScriptHost(host::Environment& env, std::string scriptFolder,
-             int keptFrames = host::kDefaultKeptFrames);
+  ScriptHost(embedded::Environment& env, std::string scriptFolder,
+             int keptFrames = embedded::kDefaultKeptFrames);
   ScriptHost(const ScriptHost&) = delete;
   ScriptHost& operator=(const ScriptHost&) = delete;
 
@@ -61,12 +61,12 @@ class ScriptHost {
   static AVSValue AVS_CDECL CreateY4MSource(AVSValue args, void* self, IScriptEnvironment*);
   static AVSValue AVS_CDECL LoadPlugin(AVSValue args, void* self, IScriptEnvironment*);
 
-  host::Environment& env;
+  embedded::Environment& env;
   std::string folder;
   int keptFrames;
-  std::vector<y4m::Format> formats;       // of the sources, in the order opened
-  std::vector<host::Y4MSourceClip> y4ms;  // the Y4M sources
-  std::map<std::string, PClip> streams;   // read once: each path opens one clip
+  std::vector<y4m::Format> formats;           // of the sources, in the order opened
+  std::vector<embedded::Y4MSourceClip> y4ms;  // the Y4M sources
+  std::map<std::string, PClip> streams;       // read once: each path opens one clip
 };
 
 // The library that LoadPlugin and --plugin load for `path`: a name without a

@@ -10,7 +10,7 @@
 #ifndef QUORVANT_RUNNER_MERGE_CHROMA_H
 #define QUORVANT_RUNNER_MERGE_CHROMA_H
 
-#include "host/avisynth.h"
+#include "interfaces/avisynth.h"
 
 namespace quorvant::runner {
 

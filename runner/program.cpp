@@ -148,7 +148,7 @@ struct Span {
 
 Span spanOf(const Options& options, const VideoInfo& vi, const ScriptHost& host) {
   Span span{options.frames.value_or(FrameRange{}),
-            host.readsStream() && vi.num_frames == host::kStreamFrameCount};
+            host.readsStream() && vi.num_frames == embedded::kStreamFrameCount};
   if (span.lengthOfStream) return span;
   if (!span.range.last) span.range.last = vi.num_frames - 1;
   if (span.range.first >= vi.num_frames || *span.range.last >= vi.num_frames) {
@@ -195,7 +195,7 @@ class Run {
     // New frames get neutral grey chroma, so that the output does not
     // depend on which buffer the pool reused; their luma is what the
     // filters write.
-    env.setFrameFill(host::FrameFill{std::nullopt, 128});
+    env.setFrameFill(embedded::FrameFill{std::nullopt, 128});
     host.addAll();
     loadPlugin();
     clip = evaluate();
@@ -257,7 +257,7 @@ class Run {
                        next = n + 1;
                        return true;
                      });
-    } catch (const host::EndOfStream& end) {
+    } catch (const embedded::EndOfStream& end) {
       // The end of the video when its first clip is a stream; otherwise a
       // stream mixed into it ended too soon.
       if (!span.lengthOfStream) {
@@ -329,7 +329,7 @@ class Run {
 
   // One line: "pool: F frames (f in use), B buffers (b in use), peak memory K KiB".
   void printPoolStats() {
-    const host::FramePoolStats pool = env.poolStats();
+    const embedded::FramePoolStats pool = env.poolStats();
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     std::fprintf(stderr,
@@ -343,7 +343,7 @@ class Run {
   const int threads;
   // Dropped in reverse order: the clip (whose code may live in a plugin)
   // and the script's sources before the environment.
-  host::Environment env;
+  embedded::Environment env;
   ScriptHost host;
   PClip clip;
 };

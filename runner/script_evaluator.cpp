@@ -126,18 +126,18 @@ AVSValue Evaluator::evaluate(const Expression& expression) {
 
 AVSValue Evaluator::call(const std::string& name, std::vector<AVSValue> arguments, bool mayPassLast,
                          Location where) {
-  const host::RegisteredFunction* function = env.findFunction(name);
+  const embedded::RegisteredFunction* function = env.findFunction(name);
   if (!function) throw LocatedError("there is no function named \"" + name + "\"", where);
   // As the host does: the arguments as given first; only when they do not
   // match, `last` followed by them.
-  if (!host::Environment::argumentsMatch(function->params, arguments)) {
+  if (!embedded::Environment::argumentsMatch(function->params, arguments)) {
     std::vector<AVSValue> withLast;
     AVSValue last;
     if (mayPassLast && lookUp("last", last)) {
       withLast.push_back(last);
       withLast.insert(withLast.end(), arguments.begin(), arguments.end());
     }
-    if (withLast.empty() || !host::Environment::argumentsMatch(function->params, withLast)) {
+    if (withLast.empty() || !embedded::Environment::argumentsMatch(function->params, withLast)) {
       throw LocatedError("invalid arguments to function \"" + function->name + "\": it takes (" +
                              describeParameters(function->params) + "), given (" +
                              describeArguments(arguments) + ")",
@@ -184,7 +184,7 @@ int Evaluator::chainDepth(const std::vector<AVSValue>& arguments) const {
   return deepest + 1;
 }
 
-AVSValue runScript(std::string_view text, host::Environment& env) {
+AVSValue runScript(std::string_view text, embedded::Environment& env) {
   const Script script = parseScript(text);
   return Evaluator(env).run(script);
 }

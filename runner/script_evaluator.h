@@ -9,7 +9,7 @@
 //
 // For callers without a command line (tests, fuzz targets):
 //
-//   quorvant::host::Environment env;          // functions registered as wanted,
+//   quorvant::embedded::Environment env;          // functions registered as wanted,
 //   quorvant::runner::addTestPattern(env);    // see runner/host_functions.h
 //   AVSValue last = quorvant::script::runScript(text, env);
 //
@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "embedded_host/environment.h"
-#include "host/avisynth.h"
+#include "interfaces/avisynth.h"
 #include "runner/script_syntax.h"
 
 namespace quorvant::script {
@@ -41,7 +41,7 @@ constexpr int kMaxChainDepth = 10000;
 
 class Evaluator {
  public:
-  explicit Evaluator(host::Environment& env) : env(env) {}
+  explicit Evaluator(embedded::Environment& env) : env(env) {}
 
   // Runs the statements in order and answers `last` (undefined when no
   // statement has produced a clip).
@@ -58,7 +58,7 @@ class Evaluator {
   // The depth of the chain a call makes of its clip arguments.
   int chainDepth(const std::vector<AVSValue>& arguments) const;
 
-  host::Environment& env;
+  embedded::Environment& env;
   // Each clip the script has made, held so that its address is not reused,
   // with the depth of its chain.
   struct Made {
@@ -70,7 +70,7 @@ class Evaluator {
 };
 
 // Parses and runs `text`.
-AVSValue runScript(std::string_view text, host::Environment& env);
+AVSValue runScript(std::string_view text, embedded::Environment& env);
 
 // "clip, int, int" for "cii"; the type of a value as the same words.
 std::string describeParameters(const std::string& params);

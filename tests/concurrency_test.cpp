@@ -53,19 +53,20 @@ std::vector<Graph> graphs() {
 
 TEST_F(PluginTest, ConcurrentGetFrameGivesTheSerialBytes) {
   for (const Graph& graph : graphs()) {
-    for (FramePolicy policy : {FramePolicy::fresh, FramePolicy::shared}) {
+    for (FrameSharing policy : {FrameSharing::writable, FrameSharing::shared}) {
       SCOPED_TRACE(::testing::Message()
-                   << graph.name << (policy == FramePolicy::fresh ? " fresh" : " shared"));
+                   << graph.name << (policy == FrameSharing::writable ? " writable" : " shared"));
       const PClip filter = graph.build(
-          env, patternClips(env, host::videoInfo(kWidth, kHeight, kFrames), graph.sources, policy));
+          env,
+          patternClips(env, embedded::videoInfo(kWidth, kHeight, kFrames), graph.sources, policy));
 
       std::vector<std::vector<uint8_t>> serial;
       for (int n = 0; n < kFrames; ++n) {
-        serial.push_back(host::planeBytes(filter->GetFrame(n, &env), PLANAR_Y));
+        serial.push_back(embedded::planeBytes(filter->GetFrame(n, &env), PLANAR_Y));
       }
 
       const int mismatches = mismatchesFromThreads(kThreads, kFrames, kRounds, [&](int, int n) {
-        return host::planeBytes(filter->GetFrame(n, &env), PLANAR_Y) == serial[size_t(n)];
+        return embedded::planeBytes(filter->GetFrame(n, &env), PLANAR_Y) == serial[size_t(n)];
       });
       EXPECT_EQ(mismatches, 0);
     }

@@ -15,8 +15,8 @@ namespace {
 // threads that dropped the last two handles at once both see a count of 2,
 // and the buffer stayed marked in use for good (about one round in 150).
 TEST(FrameRelease, LastTwoHandlesDroppedAtOnceReleaseTheBuffer) {
-  host::Environment env;
-  const VideoInfo vi = host::videoInfo(128, 8, 1);
+  embedded::Environment env;
+  const VideoInfo vi = embedded::videoInfo(128, 8, 1);
   constexpr int kRounds = 1000;
   for (int round = 0; round < kRounds; ++round) {
     PVideoFrame first = env.NewVideoFrame(vi);
@@ -32,7 +32,7 @@ TEST(FrameRelease, LastTwoHandlesDroppedAtOnceReleaseTheBuffer) {
     std::thread b(dropTogether, std::ref(second));
     a.join();
     b.join();
-    const host::FramePoolStats stats = env.poolStats();
+    const embedded::FramePoolStats stats = env.poolStats();
     ASSERT_EQ(stats.framesInUse, 0u) << "round " << round;
     ASSERT_EQ(stats.buffersInUse, 0u) << "round " << round;
   }

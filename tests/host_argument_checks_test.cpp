@@ -16,7 +16,7 @@ namespace {
 // creator would have reported the missing MMX or SSE instead.
 TEST_F(PluginTest, ArgumentsNotMatchingTheParameterStringAreRefusedByTheHost) {
   env.setCpuFlags(0);
-  const PClip c = patternClip(env, host::videoInfo(128, 8, 2), 1, FramePolicy::shared);
+  const PClip c = patternClip(env, embedded::videoInfo(128, 8, 2), 1, FrameSharing::shared);
   struct Call {
     const char* function;
     std::vector<AVSValue> args;
@@ -44,7 +44,7 @@ TEST_F(PluginTest, ArgumentsNotMatchingTheParameterStringAreRefusedByTheHost) {
     try {
       env.call(call.function, call.args);
       ADD_FAILURE() << "no error";
-    } catch (const host::ScriptError& error) {
+    } catch (const embedded::ScriptError& error) {
       EXPECT_EQ(error.what(),
                 "invalid arguments to function \"" + std::string(call.function) + "\"");
     }

@@ -16,15 +16,15 @@ TEST_F(PluginTest, CreatorWithoutStorageRaisesOutOfMemoryAndHoldsNothing) {
       SCOPED_TRACE(::testing::Message() << c.function << " CPU flags " << cpuFlags);
       env.setCpuFlags(cpuFlags);
       const ScriptFunction& function = scriptFunction(c.function);
-      const std::vector<PClip> clips =
-          patternClips(env, host::videoInfo(128, 4, 1), clipCount(function), FramePolicy::fresh);
+      const std::vector<PClip> clips = patternClips(env, embedded::videoInfo(128, 4, 1),
+                                                    clipCount(function), FrameSharing::writable);
       const std::vector<AVSValue> args = scriptArguments(function, clips);
       resetRefusedNothrowRequests();
       try {
         const NothrowNewFails noStorage;
         env.call(c.function, args);
         ADD_FAILURE() << "no error";
-      } catch (const host::ScriptError& error) {
+      } catch (const embedded::ScriptError& error) {
         EXPECT_STREQ(error.what(), c.message);
       }
       EXPECT_EQ(refusedNothrowRequests(), 1);
@@ -34,7 +34,7 @@ TEST_F(PluginTest, CreatorWithoutStorageRaisesOutOfMemoryAndHoldsNothing) {
 
   // With storage again the same call builds its filter.
   env.setCpuFlags(Environment::kDefaultCpuFlags);
-  const PClip clip = patternClip(env, host::videoInfo(128, 4, 1), 1, FramePolicy::fresh);
+  const PClip clip = patternClip(env, embedded::videoInfo(128, 4, 1), 1, FrameSharing::writable);
   EXPECT_TRUE(env.call("Sign", {clip}).AsClip());
 }
 

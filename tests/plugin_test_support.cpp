@@ -61,13 +61,15 @@ void fillPattern(const PVideoFrame& frame, uint32_t seed, int n) {
   }
 }
 
-PClip patternClip(Environment& env, const VideoInfo& vi, uint32_t seed, FramePolicy policy) {
-  host::FillFrame fill = [seed](int n, const PVideoFrame& frame) { fillPattern(frame, seed, n); };
+PClip patternClip(Environment& env, const VideoInfo& vi, uint32_t seed, FrameSharing policy) {
+  embedded::FillFrame fill = [seed](int n, const PVideoFrame& frame) {
+    fillPattern(frame, seed, n);
+  };
   return new SourceClip(env, vi, std::move(fill), policy);
 }
 
 std::vector<PClip> patternClips(Environment& env, const VideoInfo& vi, int count,
-                                FramePolicy policy) {
+                                FrameSharing policy) {
   std::vector<PClip> clips;
   for (int i = 0; i < count; ++i) clips.push_back(patternClip(env, vi, uint32_t(i + 1), policy));
   return clips;

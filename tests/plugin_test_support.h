@@ -18,9 +18,9 @@
 
 namespace quorvant::test {
 
-using host::Environment;
-using host::FramePolicy;
-using host::SourceClip;
+using embedded::Environment;
+using embedded::FrameSharing;
+using embedded::SourceClip;
 
 // Loads the built plugin into a fresh embedded host for every test.
 class PluginTest : public ::testing::Test {
@@ -39,11 +39,11 @@ void fillPattern(const PVideoFrame& frame, uint32_t seed, int n);
 
 // A source clip whose frames show the pattern over the whole pitch of every
 // plane, so that the bytes between the row width and the pitch are known too.
-PClip patternClip(Environment& env, const VideoInfo& vi, uint32_t seed, FramePolicy policy);
+PClip patternClip(Environment& env, const VideoInfo& vi, uint32_t seed, FrameSharing policy);
 
 // `count` pattern clips of one description, seeds 1 to count.
 std::vector<PClip> patternClips(Environment& env, const VideoInfo& vi, int count,
-                                FramePolicy policy);
+                                FrameSharing policy);
 
 // A frame's three planes over their whole pitch and height.
 struct FrameBytes {

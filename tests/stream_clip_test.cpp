@@ -67,13 +67,14 @@ std::string frameRecord(char value) { return "FRAME\n" + std::string(kFrameBytes
 // reader itself, that is for frame 1 to arrive: a live pipe held each frame
 // back until the next one came.)
 TEST(StreamClip, AFrameReadForAnotherRequestIsHandedOverAtOnce) {
-  host::Environment env;
+  embedded::Environment env;
   auto owned = std::make_unique<GatedStream>();
   GatedStream& stream = *owned;
   stream.give("YUV4MPEG2 W16 H2 F25:1 C420jpeg\n");
   auto reader = std::make_unique<y4m::StreamReader>(std::move(owned));
-  PClip clip = new host::StreamClip(env, std::move(reader), "Y4MSource: -: ", 8);
-  static_cast<host::StreamClip*>(clip.operator->())->setPolicy(host::FramePolicy::fresh);
+  PClip clip = new embedded::StreamClip(env, std::move(reader), "Y4MSource: -: ", 8);
+  static_cast<embedded::StreamClip*>(clip.operator->())
+      ->setPolicy(embedded::FrameSharing::writable);
 
   auto luma = [](const PVideoFrame& frame) { return frame->GetReadPtr(PLANAR_Y)[0]; };
   auto second = std::async(std::launch::async, [&] { return luma(clip->GetFrame(1, &env)); });

@@ -15,12 +15,13 @@ constexpr uint8_t kChromaSentinel = 0xA5;
 
 TEST_F(PluginTest, FirstClipOfHeightZeroGivesAnEmptyFrame) {
   for (const ScriptFunction& function : kScriptFunctions) {
-    for (FramePolicy policy : {FramePolicy::fresh, FramePolicy::shared}) {
+    for (FrameSharing policy : {FrameSharing::writable, FrameSharing::shared}) {
       SCOPED_TRACE(::testing::Message()
-                   << function.name << (policy == FramePolicy::fresh ? " fresh" : " shared"));
+                   << function.name
+                   << (policy == FrameSharing::writable ? " writable" : " shared"));
       std::vector<PClip> clips;
       for (int i = 0; i < clipCount(function); ++i) {
-        clips.push_back(patternClip(env, host::videoInfo(128, 0, 2), 1, policy));
+        clips.push_back(patternClip(env, embedded::videoInfo(128, 0, 2), 1, policy));
       }
       const PVideoFrame output = callFunction(env, function, clips)->GetFrame(0, &env);
       EXPECT_EQ(output->GetHeight(PLANAR_Y), 0);
@@ -33,21 +34,23 @@ TEST_F(PluginTest, ExtraClipWithoutLumaBytesIsNeverReadAndNothingIsComputed) {
   constexpr int kWidth = 144;
   constexpr int kHeight = 4;
   constexpr int kNoWholeBytes = 0;  // passes the checks: only width and height are compared
-  env.setFrameFill(host::FrameFill{kLumaSentinel, kChromaSentinel});
-  const VideoInfo yv12 = host::videoInfo(kWidth, kHeight, 2);
-  const VideoInfo empty = host::videoInfo(kWidth, kHeight, 2, kNoWholeBytes);
+  env.setFrameFill(embedded::FrameFill{kLumaSentinel, kChromaSentinel});
+  const VideoInfo yv12 = embedded::videoInfo(kWidth, kHeight, 2);
+  const VideoInfo empty = embedded::videoInfo(kWidth, kHeight, 2, kNoWholeBytes);
   for (const ScriptFunction& function : kScriptFunctions) {
     if (clipCount(function) < 2) continue;
-    for (FramePolicy policy : {FramePolicy::fresh, FramePolicy::shared}) {
+    for (FrameSharing policy : {FrameSharing::writable, FrameSharing::shared}) {
       SCOPED_TRACE(::testing::Message()
-                   << function.name << (policy == FramePolicy::fresh ? " fresh" : " shared"));
+                   << function.name
+                   << (policy == FrameSharing::writable ? " writable" : " shared"));
       std::vector<PClip> clips = {patternClip(env, yv12, 1, policy)};
       while (int(clips.size()) < clipCount(function)) {
         clips.push_back(patternClip(env, empty, 2, policy));
       }
       const FrameBytes output = captureFrame(callFunction(env, function, clips)->GetFrame(0, &env));
       const FrameBytes source = renderPattern(env, yv12, 1, 0);
-      const bool inPlace = function.output == OutputFrame::inPlace && policy == FramePolicy::fresh;
+      const bool inPlace =
+          function.output == OutputFrame::inPlace && policy == FrameSharing::writable;
       EXPECT_TRUE(sameBytes(
           output, inPlace ? source : filledFrame(source, kLumaSentinel, kChromaSentinel)));
     }

@@ -21,7 +21,7 @@ const Geometry kEveryDayGeometry = {130, 3, 144};
 
 const char* sharingName(FrameSharing sharing) {
   switch (sharing) {
-    case FrameSharing::fresh:
+    case FrameSharing::writable:
       return "source frame writable";
     case FrameSharing::shared:
       return "source frame shared";
@@ -35,7 +35,7 @@ const char* sharingName(FrameSharing sharing) {
 // write in place, and for the others whenever the first clip's frame is held
 // elsewhere too.
 bool writesNewFrame(const FunctionFacts& f, FrameSharing sharing) {
-  return !f.writesInPlace || sharing != FrameSharing::fresh;
+  return !f.writesInPlace || sharing != FrameSharing::writable;
 }
 
 // A byte buffer from the C runtime, freed on leaving the scope.
@@ -270,7 +270,7 @@ QUORVANT_CASE void outputCase(PluginEntry entry, Report& report, const OutputCas
                           planes.chromaPitch, "chroma");
 
         // A source frame that others hold is read, never written.
-        if (c.sharing != FrameSharing::fresh) {
+        if (c.sharing != FrameSharing::writable) {
           Bytes source(size_t(planes.lumaSize));
           for (int i = 0; i < f.clipCount; ++i) {
             fillLumaPlane(*sources[i], kFrameNumber, g, source.data());
@@ -288,7 +288,7 @@ QUORVANT_CASE void outputCase(PluginEntry entry, Report& report, const OutputCas
 }
 
 void outputCases(PluginEntry entry, Report& report) {
-  const FrameSharing sharings[] = {FrameSharing::fresh, FrameSharing::shared};
+  const FrameSharing sharings[] = {FrameSharing::writable, FrameSharing::shared};
   for (const FunctionFacts& f : kFunctions) {
     const Integers* integers = nullptr;
     const int integerCount = integerCasesFor(f, &integers);
@@ -307,7 +307,8 @@ void outputCases(PluginEntry entry, Report& report) {
     // in place only into a frame that nothing else holds, not even the
     // call's own other handle.
     if (f.clipCount > 1) {
-      const FrameSharing all[] = {FrameSharing::fresh, FrameSharing::shared, FrameSharing::twice};
+      const FrameSharing all[] = {FrameSharing::writable, FrameSharing::shared,
+                                  FrameSharing::twice};
       for (FrameSharing sharing : all) {
         outputCase(
             entry, report,
@@ -337,7 +338,7 @@ QUORVANT_CASE void fetchOrderCase(PluginEntry entry, Report& report, const Funct
     PClip clips[kMaxClips];
     for (int i = 0; i < f.clipCount; ++i) {
       clips[i] = new PatternClip(env, clipInfo(g.width, g.height), g.pitch, i + 1,
-                                 LumaPattern::hashed, FrameSharing::fresh, &log);
+                                 LumaPattern::hashed, FrameSharing::writable, &log);
     }
     try {
       const PClip filter = callFunction(env, f, clips, Integers{{1, 2}});
@@ -579,7 +580,7 @@ QUORVANT_CASE void hostFailureCase(PluginEntry entry, Report& report, const Func
                        Text() << "host call " << k << " failed: clip " << i << " holds "
                               << long(sources[i]->ReferenceCount()) << " references");
         }
-        if (sharing == FrameSharing::fresh) {
+        if (sharing == FrameSharing::writable) {
           report.check(env.framesHeld() == 0, Text() << "host call " << k << " failed: "
                                                      << env.framesHeld() << " frame(s) left held");
         }
@@ -620,7 +621,7 @@ QUORVANT_CASE void destructionCase(PluginEntry entry, Report& report, const Func
       PClip clips[kMaxClips];
       for (int i = 0; i < f.clipCount; ++i) {
         sources[i] = new PatternClip(env, clipInfo(g.width, g.height), g.pitch, i + 1,
-                                     LumaPattern::hashed, FrameSharing::fresh, &log);
+                                     LumaPattern::hashed, FrameSharing::writable, &log);
         clips[i] = sources[i];
       }
       try {
@@ -713,7 +714,7 @@ QUORVANT_CASE void passThroughCase(PluginEntry entry, Report& report, const Func
 }  // namespace
 
 void runConformanceCases(PluginEntry entry, Report& report) {
-  const FrameSharing sharings[] = {FrameSharing::fresh, FrameSharing::shared};
+  const FrameSharing sharings[] = {FrameSharing::writable, FrameSharing::shared};
   registrationCase(entry, report);
   outputCases(entry, report);
   for (const FunctionFacts& f : kFunctions) fetchOrderCase(entry, report, f);

@@ -9,7 +9,7 @@
 #define QUORVANT_CONFORMANCE_AVISYNTH2_ENTRY_CASES_H
 
 #include "conformance/report.h"
-#include "host/avisynth.h"
+#include "interfaces/avisynth.h"
 
 namespace quorvant::test {
 

@@ -49,7 +49,7 @@ bool PatternClip::handedOut(const VideoFrame* frame) const {
 PVideoFrame PatternClip::GetFrame(int n, IScriptEnvironment*) {
   host.hostCall();
   if (log) log->recordFetch(id);
-  if (kept && keptNumber == n && sharing != FrameSharing::fresh) {
+  if (kept && keptNumber == n && sharing != FrameSharing::writable) {
     last = kept.operator->();
     if (sharing == FrameSharing::shared) return kept;
     const PVideoFrame frame = kept;  // twice: handed out a second time, kept no longer
@@ -64,7 +64,7 @@ PVideoFrame PatternClip::GetFrame(int n, IScriptEnvironment*) {
   const PlaneGeometry g = planeGeometry(layout());
   uint8_t* chroma = frame->GetWritePtr(PLANAR_U);
   for (int i = 0; i < 2 * g.chromaSize; ++i) chroma[i] = chromaByte(n, i);
-  if (sharing != FrameSharing::fresh) {
+  if (sharing != FrameSharing::writable) {
     kept = frame;
     keptNumber = n;
   }

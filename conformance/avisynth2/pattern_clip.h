@@ -1,8 +1,8 @@
 // Source clips of the conformance host. Frame n of a clip holds a luma
 // pattern that the cases can recompute byte by byte (over the whole pitch,
 // so that bytes past the row width are known too) and a chroma pattern of its
-// own. Three frame policies:
-//  - fresh: every request gets a new frame that only the caller holds;
+// own. Three ways of sharing frames:
+//  - writable: every request gets a new frame that only the caller holds;
 //  - shared: the clip keeps the last frame it handed out, so that frame is
 //    never writable, and asking again for the same n gives the same frame;
 //  - twice: the frame made for one request goes to the next request too,
@@ -15,11 +15,11 @@
 
 #include "conformance/avisynth2/test_environment.h"
 #include "conformance/case_list.h"
-#include "host/avisynth.h"
+#include "interfaces/avisynth.h"
 
 namespace quorvant::test {
 
-enum class FrameSharing { fresh, shared, twice };
+enum class FrameSharing { writable, shared, twice };
 
 // What the clips of a case did, by clip id: the frames they handed out, in
 // the order of the requests, and their destruction.

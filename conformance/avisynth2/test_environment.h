@@ -9,7 +9,7 @@
 
 #include <stdint.h>
 
-#include "host/avisynth.h"
+#include "interfaces/avisynth.h"
 
 namespace quorvant::test {
 

@@ -54,9 +54,9 @@ std::vector<Graph> graphs() {
 
 TEST_F(CEntryTest, InstancesInSeveralThreadsGiveTheSerialBytes) {
   for (const Graph& graph : graphs()) {
-    for (FramePolicy policy : {FramePolicy::writable, FramePolicy::shared}) {
+    for (FrameSharing policy : {FrameSharing::writable, FrameSharing::shared}) {
       SCOPED_TRACE(::testing::Message()
-                   << graph.name << (policy == FramePolicy::writable ? " writable" : " shared"));
+                   << graph.name << (policy == FrameSharing::writable ? " writable" : " shared"));
       const std::vector<ClipValue> sources =
           sourceClips(host, videoInfo(kWidth, kHeight, kFrames), graph.sources, policy);
       std::vector<ClipValue> instances;

@@ -21,14 +21,14 @@ constexpr int kFrameNumber = 5;
 constexpr int kFrameCount = 10;
 const Geometry kEveryDayGeometry = {130, 3, 144};
 
-const char* policyName(FramePolicy policy) {
-  return policy == FramePolicy::writable ? "source frame writable" : "source frame shared";
+const char* policyName(FrameSharing policy) {
+  return policy == FrameSharing::writable ? "source frame writable" : "source frame shared";
 }
 
 // A source clip of the suite: the given luma pattern (hashed by its id),
 // chroma hashed by its id, over the geometry's pitch.
 ClipValue patternClip(Host& host, const Geometry& g, int id, LumaPattern pattern,
-                      FramePolicy policy, int pixelType = kYv12, uint8_t constant = 0) {
+                      FrameSharing policy, int pixelType = kYv12, uint8_t constant = 0) {
   const SourceBytes bytes = [id, pattern, constant](int plane, int n, int x, int y) -> uint8_t {
     if (plane != AVS_PLANAR_Y) return sourceByte(uint32_t(id), plane, n, x, y);
     switch (pattern) {
@@ -84,7 +84,7 @@ TEST_F(CEntryTest, RegistersTheSuitesFunctionsThroughTheCEntry) {
 struct OutputCase {
   const FunctionFacts* function;
   Geometry geometry;
-  FramePolicy policy;
+  FrameSharing policy;
   HostFlags flags;
   Integers integers;
   bool oneClip;          // the first clip for every clip argument
@@ -116,11 +116,11 @@ void checkOutput(Host& host, const OutputCase& c) {
 
   const FrameResult out = host.getFrame(filter, kFrameNumber);
   ASSERT_TRUE(out.ok) << out.error;
-  const bool inPlace = f.writesInPlace && c.policy == FramePolicy::writable;
+  const bool inPlace = f.writesInPlace && c.policy == FrameSharing::writable;
   EXPECT_EQ(out.madeBy, inPlace ? "1" : "") << "written in place into the first clip's frame";
   EXPECT_TRUE(sameBytes(out.bytes, expectedOutput(f, inputs, c.integers, inPlace)));
   // A source frame that others hold is read, never written.
-  if (c.policy == FramePolicy::shared) {
+  if (c.policy == FrameSharing::shared) {
     for (size_t i = 0; i < clips.size(); ++i) {
       EXPECT_TRUE(sameBytes(host.getFrame(clips[i], kFrameNumber).bytes, inputs[i]));
     }
@@ -132,7 +132,7 @@ TEST_F(CEntryTest, EveryFunctionWritesItsBytesIntoTheRightFrame) {
     const Integers* integers = nullptr;
     const int integerCount = integerCasesFor(f, &integers);
     for (const HostFlags& flags : kHostFlags) {
-      for (FramePolicy policy : {FramePolicy::writable, FramePolicy::shared}) {
+      for (FrameSharing policy : {FrameSharing::writable, FrameSharing::shared}) {
         for (int g = 0; g < kGeometryCount; ++g) {
           for (int i = 0; i < integerCount; ++i) {
             checkOutput(host, {&f, kGeometries[g], policy, flags, integers[i], false, false});
@@ -143,7 +143,7 @@ TEST_F(CEntryTest, EveryFunctionWritesItsBytesIntoTheRightFrame) {
     // One clip for every argument: written in place only into a frame that
     // nothing else holds, not even the call's own other handle. Only the
     // first clip's pixel type counts.
-    for (FramePolicy policy : {FramePolicy::writable, FramePolicy::shared}) {
+    for (FrameSharing policy : {FrameSharing::writable, FrameSharing::shared}) {
       if (f.clipCount > 1) {
         checkOutput(host, {&f, kEveryDayGeometry, policy, kHostFlags[1], integers[0], true, false});
       }
@@ -159,7 +159,7 @@ TEST_F(CEntryTest, EveryFunctionFetchesItsFramesInItsOrder) {
     std::vector<ClipValue> clips;
     for (int i = 0; i < f.clipCount; ++i) {
       clips.push_back(
-          patternClip(host, kEveryDayGeometry, i + 1, LumaPattern::hashed, FramePolicy::writable));
+          patternClip(host, kEveryDayGeometry, i + 1, LumaPattern::hashed, FrameSharing::writable));
     }
     const size_t before = host.fetchedClips().size();
     const ClipValue filter = callOrFail(host, f.name, argumentsFor(f, clips));
@@ -179,7 +179,7 @@ TEST_F(CEntryTest, WorkedValues) {
     const WorkedValue& value = kWorkedValues[v];
     const FunctionFacts* f = functionNamed(value.function);
     ASSERT_NE(f, nullptr) << value.function;
-    for (FramePolicy policy : {FramePolicy::writable, FramePolicy::shared}) {
+    for (FrameSharing policy : {FrameSharing::writable, FrameSharing::shared}) {
       SCOPED_TRACE(::testing::Message() << (value.outer ? value.outer : "") << " " << value.function
                                         << " worked value " << v << ", " << policyName(policy));
       std::vector<ClipValue> clips;
@@ -196,7 +196,7 @@ TEST_F(CEntryTest, WorkedValues) {
   }
 }
 
-void checkExpression(Host& host, const Expression& e, const Geometry& g, FramePolicy policy) {
+void checkExpression(Host& host, const Expression& e, const Geometry& g, FrameSharing policy) {
   SCOPED_TRACE(::testing::Message() << e.text << ", " << g.width << "x" << g.height << " pitch "
                                     << g.pitch << ", " << policyName(policy));
   host.setNewFramePitch(g.pitch);
@@ -221,7 +221,7 @@ TEST_F(CEntryTest, Expressions) {
   // On the short geometries, where the last row matters most, and on every
   // pair of bytes.
   for (int e = 0; e < kExpressionCount; ++e) {
-    for (FramePolicy policy : {FramePolicy::writable, FramePolicy::shared}) {
+    for (FrameSharing policy : {FrameSharing::writable, FrameSharing::shared}) {
       for (int g = 0; g < kShortGeometryCount; ++g) {
         checkExpression(host, kExpressions[e], kGeometries[g], policy);
       }
@@ -248,8 +248,8 @@ TEST_F(CEntryTest, ConstructionChecksAnswerTheFirstFailureAndKeepNoReference) {
       for (int i = 0; i < f.clipCount; ++i) {
         const ClipShape& shape = situation.clips[i];
         const Geometry g = {shape.width, shape.height, (shape.width + 15) & ~15};
-        clips.push_back(
-            patternClip(host, g, i + 1, LumaPattern::hashed, FramePolicy::shared, shape.pixelType));
+        clips.push_back(patternClip(host, g, i + 1, LumaPattern::hashed, FrameSharing::shared,
+                                    shape.pixelType));
       }
       {
         const CallResult result = host.call(f.name, argumentsFor(f, clips, {{1, 2}}));
@@ -281,7 +281,7 @@ TEST_F(CEntryTest, AFailureAtEveryHostCallInGetFrameReleasesEveryFrameOfTheCall)
     const std::string outOfMemory =
         std::string(f.messages[kNotYv12], std::strcspn(f.messages[kNotYv12], " ")) +
         ": out of memory.";
-    for (FramePolicy policy : {FramePolicy::writable, FramePolicy::shared}) {
+    for (FrameSharing policy : {FrameSharing::writable, FrameSharing::shared}) {
       SCOPED_TRACE(::testing::Message() << f.name << ", " << policyName(policy));
       std::vector<ClipValue> clips;
       for (int i = 0; i < f.clipCount; ++i) {
@@ -300,7 +300,7 @@ TEST_F(CEntryTest, AFailureAtEveryHostCallInGetFrameReleasesEveryFrameOfTheCall)
       // A fetch for each clip, a write address, and a new frame unless
       // written in place.
       EXPECT_EQ(calls,
-                f.clipCount + 1 + (f.writesInPlace && policy == FramePolicy::writable ? 0 : 1));
+                f.clipCount + 1 + (f.writesInPlace && policy == FrameSharing::writable ? 0 : 1));
       for (long k = 1; k <= calls + 1; ++k) {
         SCOPED_TRACE(::testing::Message() << "fallible host call " << k << " of " << calls);
         host.failFallibleCall(k);
@@ -333,7 +333,7 @@ TEST_F(CEntryTest, AFreedFilterReleasesItsExtraClipsInReverseOrderThenTheFirst) 
       std::vector<ClipValue> clips;
       for (int i = 0; i < f.clipCount; ++i) {
         clips.push_back(
-            patternClip(host, {128, 2, 128}, i + 1, LumaPattern::hashed, FramePolicy::writable));
+            patternClip(host, {128, 2, 128}, i + 1, LumaPattern::hashed, FrameSharing::writable));
       }
       filter = callOrFail(host, f.name, argumentsFor(f, clips, {{7, 8}}));
       for (int n : {0, 1, 2, 1}) EXPECT_TRUE(host.getFrame(filter, n).ok);
@@ -369,7 +369,7 @@ TEST_F(CEntryTest, TheFilterRecordPassesTheFirstClipThrough) {
     std::vector<ClipValue> clips;
     for (int i = 0; i < f.clipCount; ++i) {
       clips.push_back(host.sourceClip(i == 0 ? firstInfo : extraInfo, uint32_t(i + 1),
-                                      FramePolicy::shared, std::to_string(i + 1)));
+                                      FrameSharing::shared, std::to_string(i + 1)));
     }
     const ClipValue filter = callOrFail(host, f.name, argumentsFor(f, clips, {{1, 1}}));
     const AVS_FilterInfo* fi = filter.filterInfo();

@@ -85,7 +85,7 @@ ClipValue buildExpression(Host& host, const Expression& expression,
 }
 
 std::vector<ClipValue> sourceClips(Host& host, const AVS_VideoInfo& vi, int count,
-                                   FramePolicy policy) {
+                                   FrameSharing policy) {
   std::vector<ClipValue> clips;
   for (int i = 1; i <= count; ++i) {
     clips.push_back(host.sourceClip(vi, uint32_t(i), policy, std::to_string(i)));

@@ -42,7 +42,7 @@ ClipValue buildExpression(Host& host, const Expression& expression,
 // `count` source clips of one description, seeds 1 to count, named by
 // their seed.
 std::vector<ClipValue> sourceClips(Host& host, const AVS_VideoInfo& vi, int count,
-                                   FramePolicy policy);
+                                   FrameSharing policy);
 
 // The frame a call must answer from its inputs' frames (argument order). In
 // place: the first clip's frame with the walked luma bytes replaced. Else a

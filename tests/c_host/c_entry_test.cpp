@@ -16,7 +16,7 @@ TEST_F(CEntryTest, EveryEnvironmentThatLoadsTheLibraryRegistersTheFunctions) {
     EXPECT_EQ(other.registrations()[i].name, host.registrations()[i].name);
   }
   for (Host* each : {&host, &other}) {
-    const ClipValue source = each->sourceClip(videoInfo(128, 2, 1), 3, FramePolicy::writable);
+    const ClipValue source = each->sourceClip(videoInfo(128, 2, 1), 3, FrameSharing::writable);
     const CallResult result = each->call("Sign", {source});
     ASSERT_TRUE(result.clip) << result.error;
     const FrameResult frame = each->getFrame(result.clip, 0);

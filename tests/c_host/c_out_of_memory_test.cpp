@@ -17,7 +17,7 @@ TEST_F(CEntryTest, CreatorWithoutStorageAnswersOutOfMemoryAndKeepsNothing) {
       SCOPED_TRACE(::testing::Message() << c.function << " CPU flags " << cpuFlags);
       host.setCpuFlags(cpuFlags);
       const std::vector<ClipValue> clips =
-          sourceClips(host, videoInfo(128, 4, 1), function.clipCount, FramePolicy::writable);
+          sourceClips(host, videoInfo(128, 4, 1), function.clipCount, FrameSharing::writable);
       resetRefusedNothrowRequests();
       const CallResult result = [&] {
         const NothrowNewFails noStorage;
@@ -31,7 +31,7 @@ TEST_F(CEntryTest, CreatorWithoutStorageAnswersOutOfMemoryAndKeepsNothing) {
     }
   }
   host.setCpuFlags(kAllCpuFlags);
-  const ClipValue clip = host.sourceClip(videoInfo(128, 4, 1), 1, FramePolicy::writable);
+  const ClipValue clip = host.sourceClip(videoInfo(128, 4, 1), 1, FrameSharing::writable);
   EXPECT_TRUE(host.call("Sign", {clip}).clip);
 }
 

@@ -256,7 +256,7 @@ AVS_Value clipValue(Clip* clip) {
 class SourceClip : public Clip {
  public:
   SourceClip(HostState* host, const AVS_VideoInfo& info, SourceBytes sourceBytes, int lumaPitch,
-             FramePolicy framePolicy, std::string clipName)
+             FrameSharing framePolicy, std::string clipName)
       : Clip(host, info),
         bytes(std::move(sourceBytes)),
         pitch(lumaPitch),
@@ -278,7 +278,7 @@ class SourceClip : public Clip {
       std::lock_guard<std::mutex> lock(state->mutex);
       state->fetchedClips.push_back(name);
     }
-    if (policy == FramePolicy::writable) return render(n);
+    if (policy == FrameSharing::writable) return render(n);
     std::lock_guard<std::mutex> lock(keptMutex);
     AVS_VideoFrame*& frame = kept[n];
     if (!frame) {
@@ -315,7 +315,7 @@ class SourceClip : public Clip {
 
   const SourceBytes bytes;
   const int pitch;
-  const FramePolicy policy;
+  const FrameSharing policy;
   const std::string name;
   std::mutex keptMutex;
   std::map<int, AVS_VideoFrame*> kept;
@@ -476,14 +476,14 @@ const std::string& Host::entryName() const { return state->entryName; }
 const std::vector<Registration>& Host::registrations() const { return state->registrations; }
 void Host::setCpuFlags(int flags) { state->cpuFlags = flags; }
 
-ClipValue Host::sourceClip(const AVS_VideoInfo& vi, uint32_t seed, FramePolicy policy,
+ClipValue Host::sourceClip(const AVS_VideoInfo& vi, uint32_t seed, FrameSharing policy,
                            const std::string& name) {
   return sourceClip(
       vi, [seed](int plane, int n, int x, int y) { return sourceByte(seed, plane, n, x, y); },
       policy, name);
 }
 
-ClipValue Host::sourceClip(const AVS_VideoInfo& vi, SourceBytes bytes, FramePolicy policy,
+ClipValue Host::sourceClip(const AVS_VideoInfo& vi, SourceBytes bytes, FrameSharing policy,
                            const std::string& name, int lumaPitch) {
   Clip* clip = new SourceClip(state.get(), vi, std::move(bytes), lumaPitch, policy, name);
   return ClipValue(clipValue(clip));
@@ -722,7 +722,7 @@ int quorvant_c_test_host_smoke(const char* pluginPath) {
   try {
     Host host;
     host.loadPlugin(pluginPath);
-    const ClipValue source = host.sourceClip(videoInfo(128, 2, 1), 7, FramePolicy::writable);
+    const ClipValue source = host.sourceClip(videoInfo(128, 2, 1), 7, FrameSharing::writable);
     const CallResult signed_ = host.call("Sign", {source});
     if (!signed_.clip) return -1;
     const FrameResult frame = host.getFrame(signed_.clip, 0);

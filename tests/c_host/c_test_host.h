@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "host/avisynth_c.h"
+#include "interfaces/avisynth_c.h"
 
 #define QUORVANT_C_TEST_HOST_API __attribute__((visibility("default")))
 
@@ -26,7 +26,7 @@ class HostState;
 
 // Source clips hand out each frame either fresh (held only by the caller,
 // hence writable) or shared (the clip keeps a reference, as a cache does).
-enum class FramePolicy { writable, shared };
+enum class FrameSharing { writable, shared };
 
 // A description of a planar 4:2:0 clip.
 QUORVANT_C_TEST_HOST_API AVS_VideoInfo videoInfo(int width, int height, int frames,
@@ -149,12 +149,12 @@ class QUORVANT_C_TEST_HOST_API Host {
   // A source clip of `vi` whose frames hold sourceByte(seed, ...) over every
   // plane's whole pitch. `name` is logged when the clip is destroyed and
   // when it hands out a frame.
-  ClipValue sourceClip(const AVS_VideoInfo& vi, uint32_t seed, FramePolicy policy,
+  ClipValue sourceClip(const AVS_VideoInfo& vi, uint32_t seed, FrameSharing policy,
                        const std::string& name = "");
   // The same with bytes of the caller's choice, and a luma pitch of its
   // choice (0: the width rounded up to the frame alignment; chroma pitches
   // follow at half the luma pitch).
-  ClipValue sourceClip(const AVS_VideoInfo& vi, SourceBytes bytes, FramePolicy policy,
+  ClipValue sourceClip(const AVS_VideoInfo& vi, SourceBytes bytes, FrameSharing policy,
                        const std::string& name, int lumaPitch = 0);
   // The luma pitch of the host's new frames (0: as for sources).
   void setNewFramePitch(int lumaPitch);

@@ -4,7 +4,7 @@
 //                              run can be made to fail halfway through;
 //   ShiftFrames(clip, int by)  answers frame n with the clip's frame n + by,
 //                              asking its source out of order.
-#include "host/avisynth.h"
+#include "interfaces/avisynth.h"
 
 namespace {
 

@@ -21,7 +21,7 @@ using script::runScript;
 using Luma = std::vector<std::vector<uint8_t>>;
 
 // The embedded host with the built plugin and the runner's own functions.
-struct ScriptEnvironment : host::Environment {
+struct ScriptEnvironment : embedded::Environment {
   ScriptEnvironment() {
     loadPlugin(QUORVANT_PLUGIN_PATH);
     functions.addAll();
@@ -43,7 +43,7 @@ Luma lumaOf(const std::string& text, int frames = 3) {
     return planes;
   }
   for (int n = 0; n < frames; ++n)
-    planes.push_back(host::planeBytes(clip->GetFrame(n, env.get()), PLANAR_Y));
+    planes.push_back(embedded::planeBytes(clip->GetFrame(n, env.get()), PLANAR_Y));
   return planes;
 }
 
@@ -216,47 +216,48 @@ TEST(ScriptFaults, MessageAndLocation) {
 }
 
 // A clip of one byte value per plane.
-PClip planesClip(host::Environment& env, uint8_t y, uint8_t u, uint8_t v, host::FramePolicy policy,
-                 int pixelType = VideoInfo::CS_YV12) {
-  host::PlanarImage image;
+PClip planesClip(embedded::Environment& env, uint8_t y, uint8_t u, uint8_t v,
+                 embedded::FrameSharing policy, int pixelType = VideoInfo::CS_YV12) {
+  embedded::PlanarImage image;
   image.width = 160;
   image.height = 16;
   image.y.assign(160 * 16, y);
   image.u.assign(80 * 8, u);
   image.v.assign(80 * 8, v);
-  return host::memoryClip(env, host::videoInfo(160, 16, 2, pixelType), {image}, policy);
+  return embedded::memoryClip(env, embedded::videoInfo(160, 16, 2, pixelType), {image}, policy);
 }
 
 // MergeChroma gives the first clip's Y plane and the second's U and V,
 // whichever of its frames it may write into, and leaves shared frames alone.
 TEST(ScriptFunctions, MergeChromaTakesLumaFromOneAndChromaFromTheOther) {
-  using host::FramePolicy;
-  for (const FramePolicy lumaPolicy : {FramePolicy::fresh, FramePolicy::shared}) {
-    for (const FramePolicy chromaPolicy : {FramePolicy::fresh, FramePolicy::shared}) {
+  using embedded::FrameSharing;
+  for (const FrameSharing lumaPolicy : {FrameSharing::writable, FrameSharing::shared}) {
+    for (const FrameSharing chromaPolicy : {FrameSharing::writable, FrameSharing::shared}) {
       SCOPED_TRACE(testing::Message()
-                   << (lumaPolicy == FramePolicy::fresh ? "fresh" : "shared") << " luma, "
-                   << (chromaPolicy == FramePolicy::fresh ? "fresh" : "shared") << " chroma");
+                   << (lumaPolicy == FrameSharing::writable ? "writable" : "shared") << " luma, "
+                   << (chromaPolicy == FrameSharing::writable ? "writable" : "shared")
+                   << " chroma");
       const auto env = newEnvironment();
       env->SetVar("luma", planesClip(*env, 10, 20, 30, lumaPolicy));
       env->SetVar("chroma", planesClip(*env, 40, 50, 60, chromaPolicy));
       const PClip merged = runScript("MergeChroma(luma, chroma)", *env).AsClip();
       ASSERT_TRUE(merged);
       const PVideoFrame frame = merged->GetFrame(1, env.get());
-      EXPECT_EQ(host::planeBytes(frame, PLANAR_Y), std::vector<uint8_t>(160 * 16, 10));
-      EXPECT_EQ(host::planeBytes(frame, PLANAR_U), std::vector<uint8_t>(80 * 8, 50));
-      EXPECT_EQ(host::planeBytes(frame, PLANAR_V), std::vector<uint8_t>(80 * 8, 60));
+      EXPECT_EQ(embedded::planeBytes(frame, PLANAR_Y), std::vector<uint8_t>(160 * 16, 10));
+      EXPECT_EQ(embedded::planeBytes(frame, PLANAR_U), std::vector<uint8_t>(80 * 8, 50));
+      EXPECT_EQ(embedded::planeBytes(frame, PLANAR_V), std::vector<uint8_t>(80 * 8, 60));
       // Frames that sources keep are as they were.
       const PVideoFrame luma = env->GetVar("luma").AsClip()->GetFrame(1, env.get());
       const PVideoFrame chroma = env->GetVar("chroma").AsClip()->GetFrame(1, env.get());
-      EXPECT_EQ(host::planeBytes(luma, PLANAR_U), std::vector<uint8_t>(80 * 8, 20));
-      EXPECT_EQ(host::planeBytes(chroma, PLANAR_Y), std::vector<uint8_t>(160 * 16, 40));
+      EXPECT_EQ(embedded::planeBytes(luma, PLANAR_U), std::vector<uint8_t>(80 * 8, 20));
+      EXPECT_EQ(embedded::planeBytes(chroma, PLANAR_Y), std::vector<uint8_t>(160 * 16, 40));
     }
   }
   for (const char* script : {"MergeChroma(yuy2, yv12)", "MergeChroma(yv12, yuy2)"}) {
     SCOPED_TRACE(script);
     const auto env = newEnvironment();
-    env->SetVar("yv12", planesClip(*env, 1, 2, 3, FramePolicy::fresh));
-    env->SetVar("yuy2", planesClip(*env, 1, 2, 3, FramePolicy::fresh, VideoInfo::CS_YUY2));
+    env->SetVar("yv12", planesClip(*env, 1, 2, 3, FrameSharing::writable));
+    env->SetVar("yuy2", planesClip(*env, 1, 2, 3, FrameSharing::writable, VideoInfo::CS_YUY2));
     try {
       runScript(script, *env);
       ADD_FAILURE() << "no fault";
@@ -280,12 +281,12 @@ TEST(ScriptRuns, LongRunKeepsThePoolSteady) {
                            *env)
                            .AsClip();
     ASSERT_TRUE(clip);
-    host::FramePoolStats early;
+    embedded::FramePoolStats early;
     for (int n = 0; n < 3000; ++n) {
       clip->GetFrame(n, env.get());
       if (n == 99) early = env->poolStats();
     }
-    const host::FramePoolStats late = env->poolStats();
+    const embedded::FramePoolStats late = env->poolStats();
     EXPECT_EQ(late.frames, early.frames);
     EXPECT_EQ(late.buffers, early.buffers);
     EXPECT_LE(late.frames, 8u);

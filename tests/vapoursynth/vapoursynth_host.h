@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "host/vapoursynth.h"
+#include "interfaces/vapoursynth.h"
 #include "tests/vapoursynth/argument_string.h"
 
 namespace quorvant::test {

@@ -4,8 +4,8 @@
 // this library from the interface's binary facts. The host's functions are
 // found at run time (plugin/c_host_lookup.h), so nothing here declares them
 // as symbols: the plugin never links against a host library.
-#ifndef QUORVANT_HOST_AVISYNTH_C_H
-#define QUORVANT_HOST_AVISYNTH_C_H
+#ifndef QUORVANT_INTERFACES_AVISYNTH_C_H
+#define QUORVANT_INTERFACES_AVISYNTH_C_H
 
 #include <stddef.h>
 #include <stdint.h>
@@ -168,4 +168,4 @@ struct AvsCFunctions {
 #undef QUORVANT_AVS_C_POINTER
 };
 
-#endif  // QUORVANT_HOST_AVISYNTH_C_H
+#endif  // QUORVANT_INTERFACES_AVISYNTH_C_H

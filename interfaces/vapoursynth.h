@@ -3,8 +3,8 @@
 // host's build expects on x86-64. Written for this library from the host's
 // binary facts; handle types are opaque to a plugin and declared incomplete.
 // A host program (such as the tests' own host) can complete them.
-#ifndef QUORVANT_HOST_VAPOURSYNTH_H
-#define QUORVANT_HOST_VAPOURSYNTH_H
+#ifndef QUORVANT_INTERFACES_VAPOURSYNTH_H
+#define QUORVANT_INTERFACES_VAPOURSYNTH_H
 
 #include <stddef.h>
 #include <stdint.h>
@@ -300,4 +300,4 @@ static_assert(offsetof(VSAPI, createVideoFilter2) == 8 && offsetof(VSAPI, freeNo
               "VSAPI member offsets");
 #endif
 
-#endif  // QUORVANT_HOST_VAPOURSYNTH_H
+#endif  // QUORVANT_INTERFACES_VAPOURSYNTH_H

@@ -2,8 +2,8 @@
 // host share, laid out and called exactly as the host's own build expects.
 // Written for this library from the host's binary facts; it needs nothing but
 // the compiler's own headers, so the freestanding Windows build can use it.
-#ifndef QUORVANT_HOST_AVISYNTH_H
-#define QUORVANT_HOST_AVISYNTH_H
+#ifndef QUORVANT_INTERFACES_AVISYNTH_H
+#define QUORVANT_INTERFACES_AVISYNTH_H
 
 #include <stdarg.h>
 #include <stddef.h>
@@ -439,4 +439,4 @@ class IScriptEnvironment {
                                                  int rel_offsetV, int new_pitchUV) = 0;
 };
 
-#endif  // QUORVANT_HOST_AVISYNTH_H
+#endif  // QUORVANT_INTERFACES_AVISYNTH_H
