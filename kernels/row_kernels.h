@@ -74,9 +74,9 @@ using RowKernel = void (*)(uint8_t* dst, const uint8_t* first, const uint8_t* se
                            const uint8_t* third, int width, RowAmounts amounts);
 
 // The kernel table: the form of `operation` for `set` and samples of
-// `sampleBytes` bytes (1 or 2), or the form of the most capable set below
-// `set` that has one (at worst the scalar form) when that set was not built
-// or has no form for such samples.
+// `sampleBytes` bytes (1 or 2), or, when that set was not built or has no
+// form for such samples, the form of the most capable x86 set below it that
+// has one (for NEON, and at worst, the scalar form).
 RowKernel rowKernel(Operation operation, InstructionSet set, int sampleBytes);
 
 // The form of `operation` that a filter runs on this processor: that of the
