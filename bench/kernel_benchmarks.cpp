@@ -67,8 +67,8 @@ void runCopy(benchmark::State& state, const LumaOperation& operation, FrameSize 
 
 void registerKernelBenchmarks() {
   const ProcessorFeatures features = detectProcessorFeatures();
-  const InstructionSet sets[] = {InstructionSet::avx2, InstructionSet::sse2, InstructionSet::mmx,
-                                 InstructionSet::scalar};
+  const InstructionSet sets[] = {InstructionSet::neon, InstructionSet::avx2, InstructionSet::sse2,
+                                 InstructionSet::mmx, InstructionSet::scalar};
   for (const FrameSize& size : kFrameSizes) {
     for (const LumaOperation& operation : lumaOperations()) {
       for (InstructionSet set : sets) {

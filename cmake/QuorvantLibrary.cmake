@@ -6,6 +6,8 @@ quorvant_kernel_flags()
 set(kernel_sources ${QUORVANT_KERNEL_SOURCES})
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64|amd64")
   list(APPEND kernel_sources ${QUORVANT_KERNEL_SOURCES_X86_64})
+elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "aarch64|arm64|ARM64")
+  list(APPEND kernel_sources ${QUORVANT_KERNEL_SOURCES_AARCH64})
 endif()
 
 # Row kernels, as the library has them.

@@ -37,6 +37,7 @@ set(QUORVANT_KERNEL_SOURCES_I686
   ${QUORVANT_SOURCE_ROOT}/kernels/x86/mmx.cpp
   ${QUORVANT_SOURCE_ROOT}/kernels/x86/sse2.cpp)
 set(QUORVANT_KERNEL_SOURCE_MMX ${QUORVANT_SOURCE_ROOT}/kernels/x86/mmx.cpp)
+set(QUORVANT_KERNEL_SOURCES_AARCH64 ${QUORVANT_SOURCE_ROOT}/kernels/arm/neon.cpp)
 
 # Gives the files of the per-row path (kernels, kernel table, walk) their
 # compile flags, in the calling directory (where the targets that compile

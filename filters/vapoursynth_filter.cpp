@@ -83,8 +83,8 @@ bool computePlane(const VapourSynthFilter& filter, int plane, const InputFrames&
   // An operation with fewer inputs gets the first one in their place; its
   // kernel does not read them. Each row start moves by its own stride, and
   // none past the last row.
-  const uint8_t* rows[kMaxClips];
-  ptrdiff_t strides[kMaxClips];
+  const uint8_t* rows[kMaxClips] = {};
+  ptrdiff_t strides[kMaxClips] = {};
   for (int i = 0; i < filter.inputCount; ++i) {
     rows[i] = vsapi->getReadPtr(inputs[i], plane);
     strides[i] = vsapi->getStride(inputs[i], plane);

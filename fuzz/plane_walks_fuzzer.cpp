@@ -245,7 +245,8 @@ void fuzzPlaneOperation(FuzzInput& in) {
   checkAgainstDefinition(c, reference);
 
   static const ProcessorFeatures features = detectProcessorFeatures();
-  for (InstructionSet set : {InstructionSet::mmx, InstructionSet::sse2, InstructionSet::avx2}) {
+  for (InstructionSet set :
+       {InstructionSet::mmx, InstructionSet::sse2, InstructionSet::avx2, InstructionSet::neon}) {
     if (!isBuilt(set) || !processorHas(features, set)) continue;
     const WalkResult result = run(c, set);
     checkWriteSet(c, result, instructionSetName(set));

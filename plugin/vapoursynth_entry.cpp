@@ -251,7 +251,7 @@ void VS_CALL createFilter(const VSMap* in, VSMap* out, void* userData, VSCore* c
       !readPlanes(function, in, out, vsapi, *filter.get())) {
     return;
   }
-  filter->row = rowKernelForProcessor(function.operation, InstructionSet::avx2, 1);
+  filter->row = rowKernelForProcessor(function.operation, kEveryInstructionSet, 1);
 
   // Output frame n needs frame n of every input: strictly spatial, unless an
   // input is shorter (its last frame then serves the rest).

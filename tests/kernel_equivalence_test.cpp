@@ -383,7 +383,7 @@ TEST_P(KernelEquivalence, PlanesEqualScalarForEveryPitchAndHeight) {
 
 INSTANTIATE_TEST_SUITE_P(EveryInstructionSet, KernelEquivalence,
                          ::testing::Values(InstructionSet::mmx, InstructionSet::sse2,
-                                           InstructionSet::avx2),
+                                           InstructionSet::avx2, InstructionSet::neon),
                          [](const ::testing::TestParamInfo<InstructionSet>& info) {
                            return std::string(instructionSetName(info.param));
                          });
@@ -475,11 +475,11 @@ TEST(InstructionSetChoice, CeilingFollowsTheHostsSse2Flag) {
 }
 
 TEST(InstructionSetChoice, NeverAboveTheCeilingNorWhatIsMissing) {
-  const ProcessorFeatures everything = {true, true, true, true};
-  const ProcessorFeatures nothing = {false, false, false, false};
-  const ProcessorFeatures noAvx2 = {true, true, true, false};
+  const ProcessorFeatures everything = {true, true, true, true, true};
+  const ProcessorFeatures nothing = {false, false, false, false, false};
+  const ProcessorFeatures noAvx2 = {true, true, true, false, false};
   const InstructionSet all[] = {InstructionSet::scalar, InstructionSet::mmx, InstructionSet::sse2,
-                                InstructionSet::avx2};
+                                InstructionSet::avx2, InstructionSet::neon};
   for (const ProcessorFeatures& features : {everything, nothing, noAvx2}) {
     for (InstructionSet ceiling : all) {
       const InstructionSet chosen = chooseInstructionSet(features, ceiling);
@@ -495,7 +495,7 @@ TEST(InstructionSetChoice, NeverAboveTheCeilingNorWhatIsMissing) {
       }
     }
   }
-  EXPECT_EQ(chooseInstructionSet(nothing, InstructionSet::avx2), InstructionSet::scalar);
+  EXPECT_EQ(chooseInstructionSet(nothing, kEveryInstructionSet), InstructionSet::scalar);
 }
 
 }  // namespace

@@ -208,8 +208,8 @@ std::vector<uint8_t> expectedStorage(const ScriptFunction& function, const Plane
 std::vector<InstructionSet> availableSets() {
   std::vector<InstructionSet> sets;
   const ProcessorFeatures features = detectProcessorFeatures();
-  for (InstructionSet set :
-       {InstructionSet::scalar, InstructionSet::mmx, InstructionSet::sse2, InstructionSet::avx2}) {
+  for (InstructionSet set : {InstructionSet::scalar, InstructionSet::mmx, InstructionSet::sse2,
+                             InstructionSet::avx2, InstructionSet::neon}) {
     if (isBuilt(set) && processorHas(features, set)) sets.push_back(set);
   }
   return sets;
