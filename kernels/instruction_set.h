@@ -32,7 +32,7 @@ enum class InstructionSet { scalar, mmx, sse2, avx2 };
 
 struct ProcessorFeatures {
   bool mmx;
-  bool integerSse;  // the SSE additions to the 64-bit multimedia registers (pminub, pmaxub)
+  bool integerSse;  // the SSE additions to the 64-bit multimedia registers (pminub, pavgb, ...)
   bool sse2;
   bool avx2;  // and the operating system saves the 256-bit registers
 };
