@@ -805,28 +805,48 @@ TEST(InstructionSetChoice, CeilingFollowsTheHostsSse2Flag) {
   }
 }
 
-TEST(InstructionSetChoice, NeverAboveTheCeilingNorWhatIsMissing) {
+// The set a filter runs for the processor's features under a ceiling. In
+// the tests every set is built, the MMX forms included (on x86-64 the
+// library has none: there a choice of mmx is scalar).
+TEST(InstructionSetChoice, FollowsTheFeaturesUnderTheCeiling) {
+#if !(QUORVANT_HAS_MMX_KERNELS && QUORVANT_HAS_SSE2_KERNELS && QUORVANT_HAS_AVX2_KERNELS)
+  GTEST_SKIP() << "not every instruction set is built here";
+#endif
+  using S = InstructionSet;
+  // Features: MMX, integer SSE, SSE2, AVX2 (with the registers saved).
   const ProcessorFeatures everything = {true, true, true, true};
-  const ProcessorFeatures nothing = {false, false, false, false};
   const ProcessorFeatures noAvx2 = {true, true, true, false};
-  const InstructionSet all[] = {InstructionSet::scalar, InstructionSet::mmx, InstructionSet::sse2,
-                                InstructionSet::avx2};
-  for (const ProcessorFeatures& features : {everything, nothing, noAvx2}) {
-    for (InstructionSet ceiling : all) {
-      const InstructionSet chosen = chooseInstructionSet(features, ceiling);
-      EXPECT_LE(chosen, ceiling);
-      EXPECT_TRUE(isBuilt(chosen));
-      EXPECT_TRUE(processorHas(features, chosen));
-      // Nothing better that was built and present is passed over.
-      for (InstructionSet better : all) {
-        if (better > chosen && better <= ceiling) {
-          EXPECT_FALSE(isBuilt(better) && processorHas(features, better))
-              << instructionSetName(better) << " passed over for " << instructionSetName(chosen);
-        }
-      }
-    }
+  const ProcessorFeatures noSse2 = {true, true, false, false};     // Pentium III, Athlon XP
+  const ProcessorFeatures mmxAlone = {true, false, false, false};  // Pentium MMX, K6-2
+  const ProcessorFeatures nothing = {false, false, false, false};
+  const ProcessorFeatures avx2Alone = {false, false, false, true};
+  const ProcessorFeatures noMmx = {false, true, true, false};
+  const struct {
+    const char* features;
+    ProcessorFeatures has;
+    S ceiling;
+    S expected;
+  } cases[] = {
+      {"everything", everything, S::avx2, S::avx2},
+      {"everything", everything, S::sse2, S::sse2},
+      {"everything", everything, S::mmx, S::mmx},
+      {"everything", everything, S::scalar, S::scalar},
+      {"no AVX2", noAvx2, S::avx2, S::sse2},
+      {"no AVX2", noAvx2, S::mmx, S::mmx},
+      {"no SSE2", noSse2, S::avx2, S::mmx},
+      {"no SSE2", noSse2, S::scalar, S::scalar},
+      {"MMX without integer SSE", mmxAlone, S::avx2, S::scalar},
+      {"MMX without integer SSE", mmxAlone, S::mmx, S::scalar},
+      {"nothing", nothing, S::avx2, S::scalar},
+      {"AVX2 alone", avx2Alone, S::avx2, S::avx2},
+      {"AVX2 alone", avx2Alone, S::sse2, S::scalar},
+      {"SSE2 without MMX", noMmx, S::avx2, S::sse2},
+      {"SSE2 without MMX", noMmx, S::mmx, S::scalar},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(chooseInstructionSet(c.has, c.ceiling), c.expected)
+        << c.features << " under " << instructionSetName(c.ceiling);
   }
-  EXPECT_EQ(chooseInstructionSet(nothing, InstructionSet::avx2), InstructionSet::scalar);
 }
 
 }  // namespace
