@@ -59,19 +59,30 @@ std::string rateCell(double bytes, double microseconds) {
   return text;
 }
 
+// Best times of one operation at one size: its copy and its kernel's forms
+// (negative where a benchmark did not run).
+struct KernelTimes {
+  double copy, kernel, sse2, scalar;
+};
+
+KernelTimes kernelTimes(const RatioCollector& runs, const char* copyKind, const char* kernelKind,
+                        const LumaOperation& operation, const FrameSize& size,
+                        const std::string& kernelSet) {
+  auto kernel = [&](const std::string& set) {
+    return runs.bestMicroseconds(benchmarkName(kernelKind, operation.name, size, set));
+  };
+  return KernelTimes{runs.bestMicroseconds(benchmarkName(copyKind, operation.name, size)),
+                     kernel(kernelSet), kernel("sse2"), kernel("scalar")};
+}
+
 // The 16-bit forms: each against its copy, at the sizes they are timed at.
 void print16BitTable(std::ostream& out, const RatioCollector& runs, const std::string& kernelSet) {
   char line[256];
   std::string rows;
   for (const FrameSize& size : kFrameSizes16) {
     for (const LumaOperation& operation : lumaOperations()) {
-      const double copy = runs.bestMicroseconds(benchmarkName(kCopy16, operation.name, size));
-      const double kernel =
-          runs.bestMicroseconds(benchmarkName(kKernel16, operation.name, size, kernelSet));
-      const double sse2 =
-          runs.bestMicroseconds(benchmarkName(kKernel16, operation.name, size, "sse2"));
-      const double scalar =
-          runs.bestMicroseconds(benchmarkName(kKernel16, operation.name, size, "scalar"));
+      const auto [copy, kernel, sse2, scalar] =
+          kernelTimes(runs, kCopy16, kKernel16, operation, size, kernelSet);
       if (copy < 0 && kernel < 0) continue;  // this size was not run
       std::snprintf(line, sizeof line, "%-16s %-10s %9s %9s %7s %7s %7s %8s\n", operation.name,
                     size.label().c_str(), timeCell(copy).c_str(), timeCell(kernel).c_str(),
@@ -142,13 +153,8 @@ void printRatioSummary(std::ostream& out, const RatioCollector& runs, Instructio
   for (const FrameSize& size : kFrameSizes) {
     const bool smallest = &size == &kFrameSizes.front();
     for (const LumaOperation& operation : lumaOperations()) {
-      const double copy = runs.bestMicroseconds(benchmarkName(kCopy, operation.name, size));
-      const double kernel =
-          runs.bestMicroseconds(benchmarkName(kKernel, operation.name, size, kernelSet));
-      const double sse2 =
-          runs.bestMicroseconds(benchmarkName(kKernel, operation.name, size, "sse2"));
-      const double scalar =
-          runs.bestMicroseconds(benchmarkName(kKernel, operation.name, size, "scalar"));
+      const auto [copy, kernel, sse2, scalar] =
+          kernelTimes(runs, kCopy, kKernel, operation, size, kernelSet);
       auto addedByFilter = [&](const char* walk) {
         const double whole =
             runs.bestMicroseconds(benchmarkName("getframe", operation.name, size, walk));
