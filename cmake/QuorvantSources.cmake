@@ -52,7 +52,9 @@ set(QUORVANT_KERNEL_SOURCES_AARCH64 ${QUORVANT_SOURCE_ROOT}/kernels/arm/neon.cpp
 #    auto-vectorisation, so benchmarks compare against them honestly, and
 #    loops aligned to 32 bytes (a one-byte loop across a 64-byte line ran at
 #    half speed);
-#  - each instruction-set file is compiled for its own set only.
+#  - each instruction-set file is compiled for its own set only; the MMX
+#    file also for the SSE additions to the multimedia registers (pminub,
+#    pmaxub, pavgb), which its set requires of the processor.
 function(quorvant_kernel_flags)
   set(branches)
   if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86|X86|AMD64|amd64|i.86")
@@ -61,7 +63,7 @@ function(quorvant_kernel_flags)
   set(root ${QUORVANT_SOURCE_ROOT})
   set_source_files_properties(${root}/kernels/scalar.cpp PROPERTIES COMPILE_OPTIONS
     "$<IF:$<CXX_COMPILER_ID:Clang>,-fno-vectorize;-fno-slp-vectorize,-fno-tree-vectorize>;-falign-loops=32;${branches}")
-  set_source_files_properties(${root}/kernels/x86/mmx.cpp PROPERTIES COMPILE_OPTIONS "-mmmx;${branches}")
+  set_source_files_properties(${root}/kernels/x86/mmx.cpp PROPERTIES COMPILE_OPTIONS "-mmmx;-msse;${branches}")
   set_source_files_properties(${root}/kernels/x86/sse2.cpp PROPERTIES COMPILE_OPTIONS "-msse2;${branches}")
   set_source_files_properties(${root}/kernels/x86/avx2.cpp PROPERTIES COMPILE_OPTIONS "-mavx2;${branches}")
   set_source_files_properties(${root}/kernels/row_kernel_table.cpp ${root}/filters/plane_walk.cpp

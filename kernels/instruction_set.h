@@ -44,7 +44,7 @@ constexpr InstructionSet kEveryInstructionSet = InstructionSet::neon;
 
 struct ProcessorFeatures {
   bool mmx;
-  bool integerSse;  // the SSE additions to the 64-bit multimedia registers (pminub, pmaxub)
+  bool integerSse;  // the SSE additions to the 64-bit multimedia registers (pminub, pavgb, ...)
   bool sse2;
   bool avx2;  // and the operating system saves the 256-bit registers
   bool neon;  // Advanced SIMD of aarch64

@@ -22,14 +22,14 @@ constexpr RowKernel kRowKernels[][2][kOperationCount] = {
     {QUORVANT_FORMS(_scalar), QUORVANT_FORMS(_16_scalar)},
 #endif
 #if QUORVANT_HAS_SSE2_KERNELS
-    {QUORVANT_FORMS(_sse2), QUORVANT_FORMS(_16_scalar)},
+    {QUORVANT_FORMS(_sse2), QUORVANT_FORMS(_16_sse2)},
 #else
     {QUORVANT_FORMS(_scalar), QUORVANT_FORMS(_16_scalar)},
 #endif
 #if QUORVANT_HAS_AVX2_KERNELS
-    {QUORVANT_FORMS(_avx2), QUORVANT_FORMS(_16_scalar)},
+    {QUORVANT_FORMS(_avx2), QUORVANT_FORMS(_16_avx2)},
 #elif QUORVANT_HAS_SSE2_KERNELS
-    {QUORVANT_FORMS(_sse2), QUORVANT_FORMS(_16_scalar)},
+    {QUORVANT_FORMS(_sse2), QUORVANT_FORMS(_16_sse2)},
 #else
     {QUORVANT_FORMS(_scalar), QUORVANT_FORMS(_16_scalar)},
 #endif
