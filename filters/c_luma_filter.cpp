@@ -2,10 +2,10 @@
 
 #include <string.h>
 
+#include "base/nothrow_new.h"
 #include "filters/host_cpu_flags.h"
 #include "filters/plane_walk.h"
 #include "kernels/row_kernels.h"
-#include "plugin/nothrow_new.h"
 
 namespace quorvant {
 namespace {

@@ -1,11 +1,11 @@
 // The entry the host calls once after loading the library: it registers the
 // script functions of the function table and answers the description. Each
 // operation has one creator, which builds its filter from a script call.
+#include "base/nothrow_new.h"
 #include "filters/function_table.h"
 #include "filters/host_cpu_flags.h"
 #include "filters/luma_filter.h"
 #include "interfaces/avisynth.h"
-#include "plugin/nothrow_new.h"
 
 #if defined(_WIN32)
 #define QUORVANT_EXPORT __declspec(dllexport)
