@@ -42,9 +42,9 @@ target_compile_definitions(quorvant PRIVATE
   QUORVANT_VERSION_MAJOR=${PROJECT_VERSION_MAJOR} QUORVANT_VERSION_MINOR=${PROJECT_VERSION_MINOR})
 set_target_properties(quorvant PROPERTIES
   CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
-  LINK_DEPENDS ${PROJECT_SOURCE_DIR}/plugin/exports.map)
+  LINK_DEPENDS ${PROJECT_SOURCE_DIR}/hosts/exports.map)
 target_link_options(quorvant PRIVATE
-  -Wl,--version-script=${PROJECT_SOURCE_DIR}/plugin/exports.map)
+  -Wl,--version-script=${PROJECT_SOURCE_DIR}/hosts/exports.map)
 # Every symbol resolved at link time, except in clang's sanitizer and fuzzer
 # builds: there a shared library is not linked with the sanitizer runtime and
 # takes its symbols from the executable that loads it.

@@ -6,7 +6,7 @@
 #ifndef QUORVANT_FILTERS_FUNCTION_TABLE_H
 #define QUORVANT_FILTERS_FUNCTION_TABLE_H
 
-#include "filters/host_cpu_flags.h"
+#include "filters/cpu_flags.h"
 #include "filters/plane_walk.h"
 #include "kernels/operation.h"
 

@@ -21,8 +21,8 @@
 #define QUORVANT_HAS_PAGE_FENCES 0
 #endif
 
+#include "filters/cpu_flags.h"
 #include "filters/function_table.h"
-#include "filters/host_cpu_flags.h"
 #include "filters/plane_walk.h"
 #include "kernels/instruction_set.h"
 #include "kernels/row_kernels.h"

@@ -8,7 +8,7 @@
 #include <dlfcn.h>
 #include <stdio.h>
 
-#include "plugin/c_host_lookup.h"
+#include "hosts/avisynth_c/host_lookup.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // script functions of the function table and answers the description. Each
 // operation has one creator, which builds its filter from a script call.
 #include "base/nothrow_new.h"
+#include "filters/cpu_flags.h"
 #include "filters/function_table.h"
-#include "filters/host_cpu_flags.h"
-#include "filters/luma_filter.h"
+#include "hosts/avisynth2/filter.h"
 #include "interfaces/avisynth.h"
 
 #if defined(_WIN32)
@@ -21,10 +21,10 @@ namespace {
 // before reading any argument (handing the host an empty clip would report
 // the failure as success); a failing check gives the storage back.
 template <Operation operation>
-AVSValue AVS_CDECL CreateLumaFilter(AVSValue args, void*, IScriptEnvironment* env) {
+AVSValue AVS_CDECL CreateAvisynth2Filter(AVSValue args, void*, IScriptEnvironment* env) {
   const ScriptFunction& function = functionOf(operation);
-  IClip* filter =
-      new (std::nothrow) LumaFilter(function, args, instructionSetCeiling(env->GetCPUFlags()), env);
+  IClip* filter = new (std::nothrow)
+      Avisynth2Filter(function, args, instructionSetCeiling(env->GetCPUFlags()), env);
   if (!filter) {
     env->ThrowError(function.messages.outOfMemory);
     return AVSValue();
@@ -36,15 +36,15 @@ AVSValue AVS_CDECL CreateLumaFilter(AVSValue args, void*, IScriptEnvironment* en
 ApplyFunc creatorOf(Operation operation) {
   switch (operation) {
     case Operation::sign:
-      return CreateLumaFilter<Operation::sign>;
+      return CreateAvisynth2Filter<Operation::sign>;
     case Operation::subtractAndSign:
-      return CreateLumaFilter<Operation::subtractAndSign>;
+      return CreateAvisynth2Filter<Operation::subtractAndSign>;
     case Operation::shiftedMinimum:
-      return CreateLumaFilter<Operation::shiftedMinimum>;
+      return CreateAvisynth2Filter<Operation::shiftedMinimum>;
     case Operation::clamp:
-      return CreateLumaFilter<Operation::clamp>;
+      return CreateAvisynth2Filter<Operation::clamp>;
     case Operation::simpleAverage:
-      return CreateLumaFilter<Operation::simpleAverage>;
+      return CreateAvisynth2Filter<Operation::simpleAverage>;
   }
   return nullptr;
 }

@@ -1,9 +1,9 @@
-#include "filters/c_luma_filter.h"
+#include "hosts/avisynth_c/filter.h"
 
 #include <string.h>
 
 #include "base/nothrow_new.h"
-#include "filters/host_cpu_flags.h"
+#include "filters/cpu_flags.h"
 #include "filters/plane_walk.h"
 #include "kernels/row_kernels.h"
 
@@ -19,7 +19,7 @@ constexpr char kInputFrameFailed[] = "Quorvant: an input clip gave no frame.";
 constexpr char kFrameNotWritable[] = "Quorvant: the host's new frame cannot be written.";
 
 // One filter's state, in its record's user_data.
-struct CLumaFilter {
+struct AvisynthCFilter {
   const AvsCFunctions* host;
   const ScriptFunction* function;
   AVS_Clip* extraClips[kMaxExtraClips];  // in member order, released in reverse
@@ -91,7 +91,7 @@ void copyPlane(const PlaneView& from, const MutablePlaneView& to) {
 }
 
 AVS_VideoFrame* getFrame(AVS_FilterInfo* fi, int n) {
-  const CLumaFilter& filter = *static_cast<const CLumaFilter*>(fi->user_data);
+  const AvisynthCFilter& filter = *static_cast<const AvisynthCFilter*>(fi->user_data);
   const AvsCFunctions& host = *filter.host;
   const ScriptFunction& function = *filter.function;
   const int clipCount = 1 + function.extraClipCount;
@@ -155,13 +155,13 @@ int setCacheHints(AVS_FilterInfo*, int hints, int) {
   return hints == AVS_CACHE_GET_MTMODE ? AVS_MT_MULTI_INSTANCE : 0;
 }
 
-void releaseExtraClips(const AvsCFunctions& host, CLumaFilter& filter, int count) {
+void releaseExtraClips(const AvsCFunctions& host, AvisynthCFilter& filter, int count) {
   for (int i = count - 1; i >= 0; --i) host.release_clip(filter.extraClips[i]);
 }
 
 // The host drops the stored first clip after this.
 void freeFilter(AVS_FilterInfo* fi) {
-  CLumaFilter* filter = static_cast<CLumaFilter*>(fi->user_data);
+  AvisynthCFilter* filter = static_cast<AvisynthCFilter*>(fi->user_data);
   releaseExtraClips(*filter->host, *filter, filter->function->extraClipCount);
   delete filter;
   fi->user_data = nullptr;
@@ -169,9 +169,9 @@ void freeFilter(AVS_FilterInfo* fi) {
 
 }  // namespace
 
-AVS_Value createCLumaFilter(const AvsCFunctions& host, const ScriptFunction& function,
-                            AVS_ScriptEnvironment* env, AVS_Value args) {
-  CLumaFilter* filter = new (std::nothrow) CLumaFilter{&host, &function, {}, {}};
+AVS_Value createAvisynthCFilter(const AvsCFunctions& host, const ScriptFunction& function,
+                                AVS_ScriptEnvironment* env, AVS_Value args) {
+  AvisynthCFilter* filter = new (std::nothrow) AvisynthCFilter{&host, &function, {}, {}};
   if (!filter) return errorValue(function.messages.outOfMemory);
   const int argumentCount = 1 + function.extraClipCount + function.amountCount;
   if (args.type != AVS_TYPE_ARRAY || args.array_size < argumentCount) {

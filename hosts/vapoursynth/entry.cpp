@@ -10,7 +10,7 @@
 #include <new>
 
 #include "filters/function_table.h"
-#include "filters/vapoursynth_filter.h"
+#include "hosts/vapoursynth/filter.h"
 #include "interfaces/vapoursynth.h"
 #include "kernels/instruction_set.h"
 #include "kernels/row_kernels.h"

@@ -3,8 +3,8 @@
 // Every listed plane of an output frame is computed from the same plane of
 // the input frames, row by row over exactly the plane's width; every other
 // plane is the first clip's, passed on without a copy.
-#ifndef QUORVANT_FILTERS_VAPOURSYNTH_FILTER_H
-#define QUORVANT_FILTERS_VAPOURSYNTH_FILTER_H
+#ifndef QUORVANT_HOSTS_VAPOURSYNTH_FILTER_H
+#define QUORVANT_HOSTS_VAPOURSYNTH_FILTER_H
 
 #include <stdint.h>
 
@@ -46,4 +46,4 @@ void VS_CALL freeVapourSynthFilter(void* instanceData, VSCore* core, const VSAPI
 
 }  // namespace quorvant
 
-#endif  // QUORVANT_FILTERS_VAPOURSYNTH_FILTER_H
+#endif  // QUORVANT_HOSTS_VAPOURSYNTH_FILTER_H

@@ -1,7 +1,7 @@
 // The checks every filter runs when it is constructed, each raising its
 // message through the host; the first failure is the only one reported.
-#ifndef QUORVANT_FILTERS_CONSTRUCTION_CHECKS_H
-#define QUORVANT_FILTERS_CONSTRUCTION_CHECKS_H
+#ifndef QUORVANT_HOSTS_AVISYNTH2_CONSTRUCTION_CHECKS_H
+#define QUORVANT_HOSTS_AVISYNTH2_CONSTRUCTION_CHECKS_H
 
 #include "filters/function_table.h"
 #include "interfaces/avisynth.h"
@@ -18,4 +18,4 @@ void checkExtraClip(const VideoInfo& vi, const PClip& extra, const CheckMessages
 
 }  // namespace quorvant
 
-#endif  // QUORVANT_FILTERS_CONSTRUCTION_CHECKS_H
+#endif  // QUORVANT_HOSTS_AVISYNTH2_CONSTRUCTION_CHECKS_H

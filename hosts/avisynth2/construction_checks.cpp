@@ -1,4 +1,4 @@
-#include "filters/construction_checks.h"
+#include "hosts/avisynth2/construction_checks.h"
 
 namespace quorvant {
 

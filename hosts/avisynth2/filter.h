@@ -3,8 +3,8 @@
 // 8-bit amounts, the construction checks, and GetFrame, which fetches the
 // frames in the row's order, chooses the output frame by its policy and
 // walks the luma planes with the operation's kernel, chosen once here.
-#ifndef QUORVANT_FILTERS_LUMA_FILTER_H
-#define QUORVANT_FILTERS_LUMA_FILTER_H
+#ifndef QUORVANT_HOSTS_AVISYNTH2_FILTER_H
+#define QUORVANT_HOSTS_AVISYNTH2_FILTER_H
 
 #include "filters/function_table.h"
 #include "interfaces/avisynth.h"
@@ -12,13 +12,13 @@
 
 namespace quorvant {
 
-class LumaFilter : public GenericVideoFilter {
+class Avisynth2Filter : public GenericVideoFilter {
  public:
   // Takes the clips and amounts from the script call's arguments at the
   // row's positions, then runs the construction checks; the kernel is the
   // most capable form that the processor has, up to `ceiling`.
-  LumaFilter(const ScriptFunction& function, const AVSValue& args, InstructionSet ceiling,
-             IScriptEnvironment* env);
+  Avisynth2Filter(const ScriptFunction& function, const AVSValue& args, InstructionSet ceiling,
+                  IScriptEnvironment* env);
   PVideoFrame AVS_STDCALL GetFrame(int n, IScriptEnvironment* env) override;
 
  private:
@@ -30,4 +30,4 @@ class LumaFilter : public GenericVideoFilter {
 
 }  // namespace quorvant
 
-#endif  // QUORVANT_FILTERS_LUMA_FILTER_H
+#endif  // QUORVANT_HOSTS_AVISYNTH2_FILTER_H

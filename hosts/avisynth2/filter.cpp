@@ -1,7 +1,7 @@
-#include "filters/luma_filter.h"
+#include "hosts/avisynth2/filter.h"
 
-#include "filters/construction_checks.h"
 #include "filters/plane_walk.h"
+#include "hosts/avisynth2/construction_checks.h"
 
 namespace quorvant {
 namespace {
@@ -19,8 +19,8 @@ MutablePlaneView lumaWriteView(const PVideoFrame& frame) {
 
 }  // namespace
 
-LumaFilter::LumaFilter(const ScriptFunction& scriptFunction, const AVSValue& args,
-                       InstructionSet ceiling, IScriptEnvironment* env)
+Avisynth2Filter::Avisynth2Filter(const ScriptFunction& scriptFunction, const AVSValue& args,
+                                 InstructionSet ceiling, IScriptEnvironment* env)
     : GenericVideoFilter(args[0].AsClip()), function(scriptFunction) {
   for (int i = 0; i < function.extraClipCount; ++i) {
     extraClips[i] = args[function.extraClips[i].position].AsClip();
@@ -35,7 +35,7 @@ LumaFilter::LumaFilter(const ScriptFunction& scriptFunction, const AVSValue& arg
   kernel = PlaneKernel{rowKernelForProcessor(function.operation, ceiling, 1), 1, amounts};
 }
 
-PVideoFrame LumaFilter::GetFrame(int n, IScriptEnvironment* env) {
+PVideoFrame Avisynth2Filter::GetFrame(int n, IScriptEnvironment* env) {
   const int clipCount = 1 + function.extraClipCount;
   // The i-th fetch's frame; none past the clip count.
   auto fetch = [&](int i) {

@@ -1,4 +1,4 @@
-#include "filters/vapoursynth_filter.h"
+#include "hosts/vapoursynth/filter.h"
 
 #include <stddef.h>
 #include <stdio.h>
