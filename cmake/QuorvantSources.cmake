@@ -3,13 +3,15 @@
 # (windows/subbuild, once per architecture). Paths are absolute.
 get_filename_component(QUORVANT_SOURCE_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 
-# The walk over plane views: no host type, no kernel.
-set(QUORVANT_WALK_SOURCES ${QUORVANT_SOURCE_ROOT}/filters/plane_walk.cpp)
+# The host-neutral call: the construction checks and the walk over plane
+# views (no host type; the kernel comes from the caller).
+set(QUORVANT_FILTER_SOURCES
+  ${QUORVANT_SOURCE_ROOT}/filters/clip_checks.cpp
+  ${QUORVANT_SOURCE_ROOT}/filters/plane_walk.cpp)
 
-# The version-2 entry, its filter and the construction checks.
+# The version-2 entry and its filter.
 set(QUORVANT_ENTRY_SOURCES
   ${QUORVANT_SOURCE_ROOT}/hosts/avisynth2/entry.cpp
-  ${QUORVANT_SOURCE_ROOT}/hosts/avisynth2/construction_checks.cpp
   ${QUORVANT_SOURCE_ROOT}/hosts/avisynth2/filter.cpp)
 
 # The AviSynth+ C interface's entry and its filter (Linux library only: it

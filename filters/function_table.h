@@ -163,6 +163,10 @@ constexpr const ScriptFunction& functionOf(Operation operation) {
   return kScriptFunctions[0];
 }
 
+// Clips a call takes: the first clip and the extra clips, the kernel's
+// inputs.
+constexpr int inputCount(const ScriptFunction& function) { return 1 + function.extraClipCount; }
+
 // The clip that a call fetches i-th (0: the first clip, then the extra clips
 // in member order): with a new frame the first clip first; in place the
 // extra clips first and the first clip last.

@@ -1,65 +1,70 @@
 #include "hosts/avisynth2/filter.h"
 
-#include "filters/plane_walk.h"
-#include "hosts/avisynth2/construction_checks.h"
+#include "filters/clip_checks.h"
 
 namespace quorvant {
+
+// The version-2 interface's frames for one GetFrame call. Host calls that
+// fail raise the host's error, which passes through the call.
+class Avisynth2Frames {
+ public:
+  using Frame = PVideoFrame;
+
+  Avisynth2Frames(Avisynth2Filter& filter, int n, IScriptEnvironment* env)
+      : filter(filter), n(n), env(env) {}
+
+  Frame fetch(int clip) {
+    return (clip == 0 ? filter.child : filter.extraClips[clip - 1])->GetFrame(n, env);
+  }
+  bool writable(const Frame& first) { return first->IsWritable(); }
+  // Its planes are as the host hands them out.
+  Frame newFrame(const Frame&) { return env->NewVideoFrame(filter.vi, FRAME_ALIGN); }
+  PlaneView readView(const Frame& frame, int) {
+    return PlaneView{frame->GetReadPtr(PLANAR_Y), frame->GetPitch(PLANAR_Y),
+                     frame->GetRowSize(PLANAR_Y), frame->GetHeight(PLANAR_Y)};
+  }
+  MutablePlaneView writeView(Frame& frame, int) {
+    return MutablePlaneView{frame->GetWritePtr(PLANAR_Y), frame->GetPitch(PLANAR_Y),
+                            frame->GetRowSize(PLANAR_Y), frame->GetHeight(PLANAR_Y)};
+  }
+  void planeUnreachable() {
+    env->ThrowError("Quorvant: a frame of the host has no address for its luma plane.");
+  }
+
+ private:
+  Avisynth2Filter& filter;
+  const int n;
+  IScriptEnvironment* const env;
+};
+
 namespace {
 
-PlaneView lumaReadView(const PVideoFrame& frame) {
-  return PlaneView{frame->GetReadPtr(PLANAR_Y), frame->GetPitch(PLANAR_Y),
-                   frame->GetRowSize(PLANAR_Y), frame->GetHeight(PLANAR_Y)};
-}
-
-// Asks the frame for its write address once; the frame must be writable.
-MutablePlaneView lumaWriteView(const PVideoFrame& frame) {
-  return MutablePlaneView{frame->GetWritePtr(PLANAR_Y), frame->GetPitch(PLANAR_Y),
-                          frame->GetRowSize(PLANAR_Y), frame->GetHeight(PLANAR_Y)};
+// Only the first clip's format counts: the classic YV12 test (I420 and any
+// type carrying either's bits pass), and a row size that is the width only
+// for exactly YV12 or I420.
+ClipDescription describe(const VideoInfo& vi) {
+  return ClipDescription{vi.IsYV12(), vi.RowSize(), vi.width, vi.height, 8};
 }
 
 }  // namespace
 
-Avisynth2Filter::Avisynth2Filter(const ScriptFunction& scriptFunction, const AVSValue& args,
+Avisynth2Filter::Avisynth2Filter(const ScriptFunction& function, const AVSValue& args,
                                  InstructionSet ceiling, IScriptEnvironment* env)
-    : GenericVideoFilter(args[0].AsClip()), function(scriptFunction) {
+    : GenericVideoFilter(args[0].AsClip()),
+      call(lumaCall(function, 8, ceiling, rowCoverOf(function.output),
+                    [&args](int position) { return args[position].AsInt(); })) {
+  ClipDescription clips[kMaxClips] = {describe(vi)};
   for (int i = 0; i < function.extraClipCount; ++i) {
     extraClips[i] = args[function.extraClips[i].position].AsClip();
+    clips[i + 1] = describe(extraClips[i]->GetVideoInfo());
   }
-  const RowAmounts amounts =
-      rowAmounts(function, 8, [&args](int position) { return args[position].AsInt(); });
-
-  checkFirstClip(vi, function.cpuFlag, function.messages, env);
-  for (int i = 0; i < function.extraClipCount; ++i) {
-    checkExtraClip(vi, extraClips[i], function.messages, env);
-  }
-  kernel = PlaneKernel{rowKernelForProcessor(function.operation, ceiling, 1), 1, amounts};
+  const ClipFault fault = checkClips(function, clips, env->GetCPUFlags(), kAvisynthCheckRules);
+  if (fault != ClipFault::none) env->ThrowError(messageOf(function.messages, fault));
 }
 
 PVideoFrame Avisynth2Filter::GetFrame(int n, IScriptEnvironment* env) {
-  const int clipCount = 1 + function.extraClipCount;
-  // The i-th fetch's frame; none past the clip count.
-  auto fetch = [&](int i) {
-    if (i >= clipCount) return PVideoFrame();
-    const int clip = fetchedClip(function, i);
-    return (clip == 0 ? child : extraClips[clip - 1])->GetFrame(n, env);
-  };
-  static_assert(kMaxClips == 3, "one fetch per clip");
-  // In fetch order, and released in reverse order on every way out.
-  const PVideoFrame frames[kMaxClips] = {fetch(0), fetch(1), fetch(2)};
-
-  PlaneView inputs[kMaxClips];
-  int sourceAt = 0;
-  for (int i = 0; i < clipCount; ++i) {
-    const int clip = fetchedClip(function, i);
-    inputs[clip] = lumaReadView(frames[i]);
-    if (clip == 0) sourceAt = i;
-  }
-  const PVideoFrame& source = frames[sourceAt];
-  const bool inPlace = function.output == OutputFrame::inPlace && source->IsWritable();
-  const PVideoFrame created = inPlace ? PVideoFrame() : env->NewVideoFrame(vi, FRAME_ALIGN);
-  const PVideoFrame& output = inPlace ? source : created;
-  walkPlanes(kernel, lumaWriteView(output), inputs, clipCount, rowCoverOf(function.output));
-  return output;
+  Avisynth2Frames frames(*this, n, env);
+  return computeFrame(call, frames);
 }
 
 }  // namespace quorvant

@@ -3,9 +3,9 @@
 #include <string.h>
 
 #include "base/nothrow_new.h"
+#include "filters/clip_checks.h"
 #include "filters/cpu_flags.h"
-#include "filters/plane_walk.h"
-#include "kernels/row_kernels.h"
+#include "filters/luma_call.h"
 
 namespace quorvant {
 namespace {
@@ -21,9 +21,8 @@ constexpr char kFrameNotWritable[] = "Quorvant: the host's new frame cannot be w
 // One filter's state, in its record's user_data.
 struct AvisynthCFilter {
   const AvsCFunctions* host;
-  const ScriptFunction* function;
   AVS_Clip* extraClips[kMaxExtraClips];  // in member order, released in reverse
-  PlaneKernel kernel;
+  LumaCall call;
 };
 
 AVS_Value errorValue(const char* message) {
@@ -32,57 +31,24 @@ AVS_Value errorValue(const char* message) {
   return value;
 }
 
-// The checks of the version-2 entry on the first clip's description, in its
-// order: the classic YV12 test (I420 and any type carrying either's bits
-// pass), a row of at least 128 bytes (width counts only for exactly YV12 or
-// I420), the function's CPU flag. Answers the first failure's message.
-const char* firstClipFailure(const AVS_VideoInfo& vi, int cpuFlags,
-                             const ScriptFunction& function) {
+// As the version-2 interface sees it: the classic YV12 test (I420 and any
+// type carrying either's bits pass), and a row size that is the width only
+// for exactly YV12 or I420.
+ClipDescription describe(const AVS_VideoInfo& vi) {
   const unsigned type = unsigned(vi.pixel_type);
   const bool yv12 = (type & AVS_CS_YV12) == AVS_CS_YV12 || (type & AVS_CS_I420) == AVS_CS_I420;
-  if (!yv12) return function.messages.notYv12;
   const int rowSize = (type == AVS_CS_YV12 || type == AVS_CS_I420) ? vi.width : 0;
-  if (rowSize < 128) return function.messages.tooNarrow;
-  if (!(cpuFlags & function.cpuFlag)) return function.messages.missingCpu;
-  return nullptr;
+  return ClipDescription{yv12, rowSize, vi.width, vi.height, 8};
 }
 
-const char* extraClipFailure(const AVS_VideoInfo& vi, const AVS_VideoInfo& extra,
-                             const ScriptFunction& function) {
-  if (extra.width != vi.width) return function.messages.widthsDiffer;
-  if (extra.height != vi.height) return function.messages.heightsDiffer;
-  return nullptr;
-}
+constexpr int kPlanes[kMaxPlanes] = {AVS_PLANAR_Y, AVS_PLANAR_U, AVS_PLANAR_V};
 
 PlaneView planeView(const AvsCFunctions& host, const AVS_VideoFrame* frame, int plane) {
   return PlaneView{host.get_read_ptr_p(frame, plane), host.get_pitch_p(frame, plane),
                    host.get_row_size_p(frame, plane), host.get_height_p(frame, plane)};
 }
 
-// The frames one get_frame call holds; released in reverse order on every
-// way out but the frame handed to the host.
-class CallFrames {
- public:
-  explicit CallFrames(const AvsCFunctions& host) : host(host) {}
-  ~CallFrames() {
-    for (int i = count - 1; i >= 0; --i) {
-      if (frames[i] != handedOut) host.release_video_frame(frames[i]);
-    }
-  }
-  CallFrames(const CallFrames&) = delete;
-  CallFrames& operator=(const CallFrames&) = delete;
-
-  AVS_VideoFrame* hold(AVS_VideoFrame* frame) { return frames[count++] = frame; }
-  AVS_VideoFrame* handOut(AVS_VideoFrame* frame) { return handedOut = frame; }
-
- private:
-  const AvsCFunctions& host;
-  AVS_VideoFrame* frames[kMaxClips + 1] = {};
-  int count = 0;
-  AVS_VideoFrame* handedOut = nullptr;
-};
-
-// Copies a chroma plane row by row, within both planes' rows.
+// Copies a plane row by row, within both planes' rows.
 void copyPlane(const PlaneView& from, const MutablePlaneView& to) {
   const int width = from.rowWidth < to.rowWidth ? from.rowWidth : to.rowWidth;
   const int height = from.height < to.height ? from.height : to.height;
@@ -90,62 +56,112 @@ void copyPlane(const PlaneView& from, const MutablePlaneView& to) {
   for (int y = 0; y < height; ++y) memcpy(to.row(y), from.row(y), size_t(width));
 }
 
-AVS_VideoFrame* getFrame(AVS_FilterInfo* fi, int n) {
-  const AvisynthCFilter& filter = *static_cast<const AvisynthCFilter*>(fi->user_data);
-  const AvsCFunctions& host = *filter.host;
-  const ScriptFunction& function = *filter.function;
-  const int clipCount = 1 + function.extraClipCount;
-  CallFrames taken(host);
+// A frame that one get_frame call holds, released when the handle goes
+// unless it was handed to the host.
+class CFrame {
+ public:
+  CFrame() = default;
+  CFrame(const AvsCFunctions* host, AVS_VideoFrame* frame) : host(host), frame(frame) {}
+  CFrame(CFrame&& other) : host(other.host), frame(other.release()) {}
+  CFrame& operator=(CFrame&& other) {
+    if (this != &other) {
+      reset();
+      host = other.host;
+      frame = other.release();
+    }
+    return *this;
+  }
+  ~CFrame() { reset(); }
 
-  // Fetch in the row's order; inputs and frames by clip (0: the first clip).
-  AVS_VideoFrame* frames[kMaxClips] = {};
-  PlaneView inputs[kMaxClips];
-  for (int i = 0; i < clipCount; ++i) {
-    const int clip = fetchedClip(function, i);
+  bool operator!() const { return !frame; }
+  AVS_VideoFrame* get() const { return frame; }
+  AVS_VideoFrame* release() {
+    AVS_VideoFrame* held = frame;
+    frame = nullptr;
+    return held;
+  }
+
+ private:
+  void reset() {
+    if (frame) host->release_video_frame(frame);
+    frame = nullptr;
+  }
+  const AvsCFunctions* host = nullptr;
+  AVS_VideoFrame* frame = nullptr;
+};
+
+// The C interface's frames for one get_frame call. Failures are recorded in
+// the filter record's error. The luma plane's write address is asked for
+// once, when the output frame is chosen: in place only when the host gives
+// one, else a new frame, which then must give one.
+class CFrames {
+ public:
+  using Frame = CFrame;
+
+  CFrames(AVS_FilterInfo* fi, const AvisynthCFilter& filter, int n)
+      : fi(fi), filter(filter), host(*filter.host), n(n) {}
+
+  Frame fetch(int clip) {
     AVS_Clip* source = clip == 0 ? fi->child : filter.extraClips[clip - 1];
     AVS_VideoFrame* frame = host.get_frame(source, n);
     if (!frame) {
       const char* error = host.clip_get_error(source);
       fi->error = error ? error : kInputFrameFailed;
-      return nullptr;
     }
-    frames[clip] = taken.hold(frame);
-    inputs[clip] = planeView(host, frame, AVS_PLANAR_Y);
+    return Frame(&host, frame);
   }
 
-  // In place into the first clip's frame when the row allows it and only
-  // this call holds that frame; else a new frame with the first clip's
-  // chroma, since the host hands new frames out with undefined chroma.
-  AVS_VideoFrame* output = nullptr;
-  uint8_t* luma = nullptr;
-  if (function.output == OutputFrame::inPlace && host.is_writable(frames[0])) {
-    luma = host.get_write_ptr_p(frames[0], AVS_PLANAR_Y);
-    if (luma) output = frames[0];
+  bool writable(const Frame& first) {
+    if (!host.is_writable(first.get())) return false;
+    outputLuma = host.get_write_ptr_p(first.get(), AVS_PLANAR_Y);
+    return outputLuma != nullptr;
   }
-  if (!output) {
-    output = host.new_video_frame_a(fi->env, &fi->vi, AVS_FRAME_ALIGN);
+
+  // The host hands new frames out with undefined chroma: they get the first
+  // clip's.
+  Frame newFrame(const Frame& first) {
+    Frame output(&host, host.new_video_frame_a(fi->env, &fi->vi, AVS_FRAME_ALIGN));
     if (!output) {
-      fi->error = function.messages.outOfMemory;
-      return nullptr;
+      fi->error = filter.call.function->messages.outOfMemory;
+      return Frame();
     }
-    taken.hold(output);
-    luma = host.get_write_ptr_p(output, AVS_PLANAR_Y);
-    if (!luma) {
+    outputLuma = host.get_write_ptr_p(output.get(), AVS_PLANAR_Y);
+    if (!outputLuma) {
       fi->error = kFrameNotWritable;
-      return nullptr;
+      return Frame();
     }
     static constexpr int kChromaPlanes[] = {AVS_PLANAR_U, AVS_PLANAR_V};
     for (int plane : kChromaPlanes) {
-      const PlaneView chroma = planeView(host, output, plane);
-      copyPlane(planeView(host, frames[0], plane),
-                MutablePlaneView{host.get_write_ptr_p(output, plane), chroma.pitch, chroma.rowWidth,
-                                 chroma.height});
+      const PlaneView chroma = planeView(host, output.get(), plane);
+      copyPlane(planeView(host, first.get(), plane),
+                MutablePlaneView{host.get_write_ptr_p(output.get(), plane), chroma.pitch,
+                                 chroma.rowWidth, chroma.height});
     }
+    return output;
   }
-  const PlaneView out = planeView(host, output, AVS_PLANAR_Y);
-  walkPlanes(filter.kernel, MutablePlaneView{luma, out.pitch, out.rowWidth, out.height}, inputs,
-             clipCount, rowCoverOf(function.output));
-  return taken.handOut(output);
+
+  PlaneView readView(const Frame& frame, int plane) {
+    return planeView(host, frame.get(), kPlanes[plane]);
+  }
+  // The output's luma plane, at the address asked for when it was chosen.
+  MutablePlaneView writeView(Frame& frame, int) {
+    const PlaneView luma = planeView(host, frame.get(), AVS_PLANAR_Y);
+    return MutablePlaneView{outputLuma, luma.pitch, luma.rowWidth, luma.height};
+  }
+  void planeUnreachable() { fi->error = kFrameNotWritable; }
+
+ private:
+  AVS_FilterInfo* const fi;
+  const AvisynthCFilter& filter;
+  const AvsCFunctions& host;
+  const int n;
+  uint8_t* outputLuma = nullptr;
+};
+
+AVS_VideoFrame* getFrame(AVS_FilterInfo* fi, int n) {
+  const AvisynthCFilter& filter = *static_cast<const AvisynthCFilter*>(fi->user_data);
+  CFrames frames(fi, filter, n);
+  return computeFrame(filter.call, frames).release();
 }
 
 // Multi-instance: the host makes one filter per thread and calls each from
@@ -162,7 +178,7 @@ void releaseExtraClips(const AvsCFunctions& host, AvisynthCFilter& filter, int c
 // The host drops the stored first clip after this.
 void freeFilter(AVS_FilterInfo* fi) {
   AvisynthCFilter* filter = static_cast<AvisynthCFilter*>(fi->user_data);
-  releaseExtraClips(*filter->host, *filter, filter->function->extraClipCount);
+  releaseExtraClips(*filter->host, *filter, filter->call.function->extraClipCount);
   delete filter;
   fi->user_data = nullptr;
 }
@@ -171,9 +187,9 @@ void freeFilter(AVS_FilterInfo* fi) {
 
 AVS_Value createAvisynthCFilter(const AvsCFunctions& host, const ScriptFunction& function,
                                 AVS_ScriptEnvironment* env, AVS_Value args) {
-  AvisynthCFilter* filter = new (std::nothrow) AvisynthCFilter{&host, &function, {}, {}};
+  AvisynthCFilter* filter = new (std::nothrow) AvisynthCFilter{&host, {}, {}};
   if (!filter) return errorValue(function.messages.outOfMemory);
-  const int argumentCount = 1 + function.extraClipCount + function.amountCount;
+  const int argumentCount = inputCount(function) + function.amountCount;
   if (args.type != AVS_TYPE_ARRAY || args.array_size < argumentCount) {
     delete filter;
     return errorValue(kMissingArgument);
@@ -189,17 +205,15 @@ AVS_Value createAvisynthCFilter(const AvsCFunctions& host, const ScriptFunction&
     if (!extra) break;
     filter->extraClips[taken++] = extra;
   }
-  const RowAmounts amounts =
-      rowAmounts(function, 8, [arg](int position) { return arg[position].d.integer; });
 
   const int cpuFlags = host.get_cpu_flags(env);
   const char* failure = kMissingArgument;
   if (first && taken == function.extraClipCount) {
-    const AVS_VideoInfo& vi = *host.get_video_info(first);
-    failure = firstClipFailure(vi, cpuFlags, function);
-    for (int i = 0; !failure && i < function.extraClipCount; ++i) {
-      failure = extraClipFailure(vi, *host.get_video_info(filter->extraClips[i]), function);
-    }
+    ClipDescription clips[kMaxClips] = {describe(*host.get_video_info(first))};
+    for (int i = 0; i < taken; ++i)
+      clips[i + 1] = describe(*host.get_video_info(filter->extraClips[i]));
+    failure =
+        messageOf(function.messages, checkClips(function, clips, cpuFlags, kAvisynthCheckRules));
   }
   AVS_FilterInfo* fi = nullptr;
   AVS_Clip* clip = failure ? nullptr : host.new_c_filter(env, &fi, arg[0], 1);
@@ -210,8 +224,8 @@ AVS_Value createAvisynthCFilter(const AvsCFunctions& host, const ScriptFunction&
     return errorValue(failure ? failure : function.messages.outOfMemory);
   }
 
-  filter->kernel = PlaneKernel{
-      rowKernelForProcessor(function.operation, instructionSetCeiling(cpuFlags), 1), 1, amounts};
+  filter->call = lumaCall(function, 8, instructionSetCeiling(cpuFlags), rowCoverOf(function.output),
+                          [arg](int position) { return arg[position].d.integer; });
   fi->user_data = filter;
   fi->get_frame = getFrame;
   fi->set_cache_hints = setCacheHints;

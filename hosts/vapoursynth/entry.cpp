@@ -13,7 +13,6 @@
 #include "hosts/vapoursynth/filter.h"
 #include "interfaces/vapoursynth.h"
 #include "kernels/instruction_set.h"
-#include "kernels/row_kernels.h"
 
 namespace quorvant {
 namespace {
@@ -154,7 +153,7 @@ class PendingFilter {
 // when one cannot be read or does not fit the first.
 bool readClips(const ScriptFunction& function, const VSMap* in, VSMap* out, const VSAPI* vsapi,
                VapourSynthFilter& filter) {
-  for (int i = 0; i <= function.extraClipCount; ++i) {
+  for (int i = 0; i < inputCount(function); ++i) {
     const int position = i == 0 ? 0 : function.extraClips[i - 1].position;
     const ArgumentName key = argumentName(argumentsOf(function), position);
     int error = peSuccess;
@@ -165,20 +164,15 @@ bool readClips(const ScriptFunction& function, const VSMap* in, VSMap* out, cons
     }
     filter.inputs[filter.inputCount++] = node;
   }
-  const VSVideoInfo& first = *vsapi->getVideoInfo(filter.inputs[0]);
-  if (const char* fault = firstClipFault(first)) {
+  const VSVideoInfo* clips[kMaxClips] = {};
+  for (int i = 0; i < filter.inputCount; ++i) clips[i] = vsapi->getVideoInfo(filter.inputs[i]);
+  if (const char* fault = clipsFault(function, clips)) {
     callError(out, vsapi, function.name, "%s", fault);
     return false;
   }
-  for (int i = 1; i < filter.inputCount; ++i) {
-    if (!sameFormatAndDimensions(first, *vsapi->getVideoInfo(filter.inputs[i]))) {
-      callError(out, vsapi, function.name, "all clips must have the same format and dimensions");
-      return false;
-    }
-  }
-  filter.vi = first;
+  filter.vi = *clips[0];
   for (int i = 0; i < filter.inputCount; ++i) {
-    filter.lastFrame[i] = vsapi->getVideoInfo(filter.inputs[i])->numFrames - 1;
+    filter.lastFrame[i] = clips[i]->numFrames - 1;
     filter.firstUse[i] = i;
     for (int j = 0; j < i; ++j) {
       if (filter.inputs[j] == filter.inputs[i]) {
@@ -190,21 +184,24 @@ bool readClips(const ScriptFunction& function, const VSMap* in, VSMap* out, cons
   return true;
 }
 
-// Reads the amounts as 8-bit amounts: the low 8 bits of the 64-bit values.
-bool readAmounts(const ScriptFunction& function, const VSMap* in, VSMap* out, const VSAPI* vsapi,
-                 VapourSynthFilter& filter) {
-  long long amounts[kMaxAmounts] = {};
+// Reads the amounts (64-bit values) and makes the call of the first clip's
+// sample size: its kernel, of the most capable form that the processor has,
+// and its amounts, each the low bits of its value.
+bool readCall(const ScriptFunction& function, const VSMap* in, VSMap* out, const VSAPI* vsapi,
+              VapourSynthFilter& filter) {
+  int64_t values[1 + kMaxExtraClips + kMaxAmounts] = {};
   for (int i = 0; i < function.amountCount; ++i) {
-    const ArgumentName key = argumentName(argumentsOf(function), function.amounts[i].position);
+    const int position = function.amounts[i].position;
+    const ArgumentName key = argumentName(argumentsOf(function), position);
     int error = peSuccess;
-    const int64_t value = vsapi->mapGetInt(in, key.text, 0, &error);
+    values[position] = vsapi->mapGetInt(in, key.text, 0, &error);
     if (error != peSuccess) {
       callError(out, vsapi, function.name, "argument %s cannot be read as an integer", key.text);
       return false;
     }
-    amounts[i] = static_cast<long long>(value);
   }
-  filter.amounts = rowAmountsAtDepth(8, amounts[0], amounts[1]);
+  filter.call = lumaCall(function, filter.vi.format.bitsPerSample, InstructionSet::avx2,
+                         RowCover::exact, [&values](int position) { return values[position]; });
   return true;
 }
 
@@ -213,10 +210,9 @@ bool readAmounts(const ScriptFunction& function, const VSMap* in, VSMap* out, co
 bool readPlanes(const ScriptFunction& function, const VSMap* in, VSMap* out, const VSAPI* vsapi,
                 VapourSynthFilter& filter) {
   const int count = vsapi->mapNumElements(in, kPlanes);
-  if (count < 0) {
-    filter.computed[0] = true;
-    return true;
-  }
+  if (count < 0) return true;
+  bool* computed = filter.call.computed;
+  computed[0] = false;
   for (int i = 0; i < count; ++i) {
     int error = peSuccess;
     const int64_t plane = vsapi->mapGetInt(in, kPlanes, i, &error);
@@ -228,11 +224,11 @@ bool readPlanes(const ScriptFunction& function, const VSMap* in, VSMap* out, con
       callError(out, vsapi, function.name, "plane index %lld is out of range", (long long)plane);
       return false;
     }
-    if (filter.computed[plane]) {
+    if (computed[plane]) {
       callError(out, vsapi, function.name, "plane %lld is listed twice", (long long)plane);
       return false;
     }
-    filter.computed[plane] = true;
+    computed[plane] = true;
   }
   return true;
 }
@@ -247,11 +243,10 @@ void VS_CALL createFilter(const VSMap* in, VSMap* out, void* userData, VSCore* c
   }
   filter->name = function.name;
   if (!readClips(function, in, out, vsapi, *filter.get()) ||
-      !readAmounts(function, in, out, vsapi, *filter.get()) ||
+      !readCall(function, in, out, vsapi, *filter.get()) ||
       !readPlanes(function, in, out, vsapi, *filter.get())) {
     return;
   }
-  filter->row = rowKernelForProcessor(function.operation, InstructionSet::avx2, 1);
 
   // Output frame n needs frame n of every input: strictly spatial, unless an
   // input is shorter (its last frame then serves the rest).

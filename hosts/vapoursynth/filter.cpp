@@ -3,6 +3,8 @@
 #include <stddef.h>
 #include <stdio.h>
 
+#include "filters/clip_checks.h"
+
 namespace quorvant {
 namespace {
 
@@ -12,6 +14,20 @@ bool sameFormat(const VSVideoFormat& a, const VSVideoFormat& b) {
          a.subSamplingH == b.subSamplingH;
 }
 
+// A format the entry takes; a width that counts only for a clip of a
+// constant size (the host says 0 for a size that varies), so that the
+// minimum width of 1 refuses any other.
+ClipDescription describe(const VSVideoInfo& vi) {
+  const VSVideoFormat& format = vi.format;
+  const bool taken = (format.colorFamily == cfGray || format.colorFamily == cfYUV) &&
+                     format.sampleType == stInteger && format.bitsPerSample == 8;
+  const int countedWidth = vi.width > 0 && vi.height > 0 ? vi.width : 0;
+  return ClipDescription{taken, countedWidth, vi.width, vi.height, format.bitsPerSample};
+}
+
+// No width minimum beyond a constant size, no CPU check.
+constexpr CheckRules kVapourSynthCheckRules = {1, false};
+
 // Sets "<function>: <what>" as the frame's error; the host keeps its own copy.
 void frameError(const VapourSynthFilter& filter, const char* what, VSFrameContext* frameCtx,
                 const VSAPI* vsapi) {
@@ -20,141 +36,159 @@ void frameError(const VapourSynthFilter& filter, const char* what, VSFrameContex
   vsapi->setFilterError(message, frameCtx);
 }
 
-// The input frames of one output frame, each distinct node's fetched once
-// and released on every way out.
-class InputFrames {
+int frameNumber(const VapourSynthFilter& filter, int i, int n) {
+  return n < filter.lastFrame[i] ? n : filter.lastFrame[i];
+}
+
+// A frame that one call holds, or one that it shares with another handle of
+// the call (the same node given twice), which does not release it.
+class VapourSynthFrame {
  public:
-  InputFrames(const VapourSynthFilter& filter, const VSAPI* vsapi)
-      : filter(filter), vsapi(vsapi), frames{} {}
-  ~InputFrames() {
-    for (int i = 0; i < filter.inputCount; ++i) {
-      if (filter.firstUse[i] == i) vsapi->freeFrame(frames[i]);
-    }
+  VapourSynthFrame() = default;
+  VapourSynthFrame(const VSAPI* vsapi, const VSFrame* frame, VSFrame* writable, bool owner)
+      : vsapi(vsapi), frame(frame), writable(writable), owner(owner) {}
+  VapourSynthFrame(VapourSynthFrame&& other)
+      : vsapi(other.vsapi), frame(other.frame), writable(other.writable), owner(other.owner) {
+    other.frame = nullptr;
   }
-  InputFrames(const InputFrames&) = delete;
-  InputFrames& operator=(const InputFrames&) = delete;
-
-  // False when the host has no frame for a request that was made.
-  bool fetch(int n, VSFrameContext* frameCtx) {
-    for (int i = 0; i < filter.inputCount; ++i) {
-      if (filter.firstUse[i] == i) {
-        frames[i] = vsapi->getFrameFilter(frameNumber(filter, i, n), filter.inputs[i], frameCtx);
-        if (!frames[i]) return false;
-      } else {
-        frames[i] = frames[filter.firstUse[i]];
-      }
+  VapourSynthFrame& operator=(VapourSynthFrame&& other) {
+    if (this != &other) {
+      reset();
+      vsapi = other.vsapi;
+      frame = other.frame;
+      writable = other.writable;
+      owner = other.owner;
+      other.frame = nullptr;
     }
-    return true;
+    return *this;
   }
+  ~VapourSynthFrame() { reset(); }
 
-  // Every frame has the format and size of the clips (checked when the call
-  // was made), so that no plane is smaller than the output's.
-  bool matchClips() const {
-    for (int i = 0; i < filter.inputCount; ++i) {
-      const VSVideoFormat* format = vsapi->getVideoFrameFormat(frames[i]);
-      if (!format || !sameFormat(*format, filter.vi.format) ||
-          vsapi->getFrameWidth(frames[i], 0) != filter.vi.width ||
-          vsapi->getFrameHeight(frames[i], 0) != filter.vi.height) {
-        return false;
-      }
-    }
-    return true;
-  }
-
-  const VSFrame* operator[](int i) const { return frames[i]; }
-
-  static int frameNumber(const VapourSynthFilter& filter, int i, int n) {
-    return n < filter.lastFrame[i] ? n : filter.lastFrame[i];
+  bool operator!() const { return !frame; }
+  const VSFrame* get() const { return frame; }
+  VSFrame* getWritable() const { return writable; }
+  const VSFrame* release() {
+    const VSFrame* held = frame;
+    frame = nullptr;
+    return held;
   }
 
  private:
-  const VapourSynthFilter& filter;
-  const VSAPI* vsapi;
-  const VSFrame* frames[kMaxClips];
+  void reset() {
+    if (frame && owner) vsapi->freeFrame(frame);
+    frame = nullptr;
+  }
+  const VSAPI* vsapi = nullptr;
+  const VSFrame* frame = nullptr;
+  VSFrame* writable = nullptr;  // a new frame's
+  bool owner = false;
 };
 
-// Computes one plane of the output from the same plane of the inputs, each
-// row over exactly the plane's width. False when a plane cannot be reached.
-bool computePlane(const VapourSynthFilter& filter, int plane, const InputFrames& inputs,
-                  VSFrame* output, const VSAPI* vsapi) {
-  const int width = vsapi->getFrameWidth(output, plane);
-  const int height = vsapi->getFrameHeight(output, plane);
-  if (width <= 0 || height <= 0) return true;  // e.g. the chroma of a clip 1 pixel wide
-  // An operation with fewer inputs gets the first one in their place; its
-  // kernel does not read them. Each row start moves by its own stride, and
-  // none past the last row.
-  const uint8_t* rows[kMaxClips];
-  ptrdiff_t strides[kMaxClips];
-  for (int i = 0; i < filter.inputCount; ++i) {
-    rows[i] = vsapi->getReadPtr(inputs[i], plane);
-    strides[i] = vsapi->getStride(inputs[i], plane);
-    if (!rows[i]) return false;
-  }
-  for (int i = filter.inputCount; i < kMaxClips; ++i) {
-    rows[i] = rows[0];
-    strides[i] = strides[0];
-  }
-  uint8_t* destination = vsapi->getWritePtr(output, plane);
-  const ptrdiff_t stride = vsapi->getStride(output, plane);
-  if (!destination) return false;
-  for (int y = 0;;) {
-    filter.row(destination, rows[0], rows[1], rows[2], width, filter.amounts);
-    if (++y == height) break;
-    destination += stride;
-    for (int i = 0; i < kMaxClips; ++i) rows[i] += strides[i];
-  }
-  return true;
-}
+// VapourSynth's frames for one output frame, once the host has every input
+// frame ready. Failures set the frame's error. Each distinct node's frame is
+// fetched once; the output is always a new frame whose planes that are not
+// computed are the first clip's, passed on without a copy.
+class VapourSynthFrames {
+ public:
+  using Frame = VapourSynthFrame;
 
-// The output frame: the listed planes computed, the others the first
-// frame's planes themselves.
-const VSFrame* makeFrame(const VapourSynthFilter& filter, int n, VSFrameContext* frameCtx,
-                         VSCore* core, const VSAPI* vsapi) {
-  InputFrames inputs(filter, vsapi);
-  if (!inputs.fetch(n, frameCtx)) {
-    frameError(filter, "an input frame is missing", frameCtx, vsapi);
-    return nullptr;
-  }
-  if (!inputs.matchClips()) {
-    frameError(filter, "an input frame does not have its clip's format and size", frameCtx, vsapi);
-    return nullptr;
-  }
-  const VSFrame* planeSources[kMaxVapourSynthPlanes] = {};
-  int planes[kMaxVapourSynthPlanes] = {};
-  for (int p = 0; p < filter.vi.format.numPlanes; ++p) {
-    planeSources[p] = filter.computed[p] ? nullptr : inputs[0];
-    planes[p] = p;
-  }
-  VSFrame* output = vsapi->newVideoFrame2(&filter.vi.format, filter.vi.width, filter.vi.height,
-                                          planeSources, planes, inputs[0], core);
-  if (!output) {
-    frameError(filter, "the host made no output frame", frameCtx, vsapi);
-    return nullptr;
-  }
-  for (int p = 0; p < filter.vi.format.numPlanes; ++p) {
-    if (filter.computed[p] && !computePlane(filter, p, inputs, output, vsapi)) {
-      vsapi->freeFrame(output);
-      frameError(filter, "a plane of a frame cannot be reached", frameCtx, vsapi);
-      return nullptr;
+  VapourSynthFrames(const VapourSynthFilter& filter, int n, VSFrameContext* frameCtx, VSCore* core,
+                    const VSAPI* vsapi)
+      : filter(filter), n(n), frameCtx(frameCtx), core(core), vsapi(vsapi) {}
+
+  Frame fetch(int clip) {
+    const int node = filter.firstUse[clip];
+    if (fetched[node]) return Frame(vsapi, fetched[node], nullptr, false);
+    Frame frame(vsapi,
+                vsapi->getFrameFilter(frameNumber(filter, node, n), filter.inputs[node], frameCtx),
+                nullptr, true);
+    if (!frame) {
+      frameError(filter, "an input frame is missing", frameCtx, vsapi);
+      return Frame();
     }
+    // Of its clip's format and size (checked when the call was made), so
+    // that no plane is smaller than the output's.
+    const VSVideoFormat* format = vsapi->getVideoFrameFormat(frame.get());
+    if (!format || !sameFormat(*format, filter.vi.format) ||
+        vsapi->getFrameWidth(frame.get(), 0) != filter.vi.width ||
+        vsapi->getFrameHeight(frame.get(), 0) != filter.vi.height) {
+      frameError(filter, "an input frame does not have its clip's format and size", frameCtx,
+                 vsapi);
+      return Frame();
+    }
+    fetched[node] = frame.get();
+    return frame;
   }
-  return output;
-}
+
+  bool writable(const Frame&) { return false; }
+
+  Frame newFrame(const Frame& first) {
+    const VSFrame* planeSources[kMaxPlanes] = {};
+    int planes[kMaxPlanes] = {};
+    for (int p = 0; p < filter.vi.format.numPlanes; ++p) {
+      planeSources[p] = filter.call.computed[p] ? nullptr : first.get();
+      planes[p] = p;
+    }
+    VSFrame* output = vsapi->newVideoFrame2(&filter.vi.format, filter.vi.width, filter.vi.height,
+                                            planeSources, planes, first.get(), core);
+    if (!output) {
+      frameError(filter, "the host made no output frame", frameCtx, vsapi);
+      return Frame();
+    }
+    return Frame(vsapi, output, output, true);
+  }
+
+  PlaneView readView(const Frame& frame, int plane) {
+    return PlaneView{vsapi->getReadPtr(frame.get(), plane),
+                     int(vsapi->getStride(frame.get(), plane)), rowBytes(frame, plane),
+                     vsapi->getFrameHeight(frame.get(), plane)};
+  }
+  MutablePlaneView writeView(Frame& frame, int plane) {
+    return MutablePlaneView{vsapi->getWritePtr(frame.getWritable(), plane),
+                            int(vsapi->getStride(frame.get(), plane)), rowBytes(frame, plane),
+                            vsapi->getFrameHeight(frame.get(), plane)};
+  }
+  void planeUnreachable() {
+    frameError(filter, "a plane of a frame cannot be reached", frameCtx, vsapi);
+  }
+
+ private:
+  int rowBytes(const Frame& frame, int plane) const {
+    return vsapi->getFrameWidth(frame.get(), plane) * filter.call.kernel.sampleBytes;
+  }
+
+  const VapourSynthFilter& filter;
+  const int n;
+  VSFrameContext* const frameCtx;
+  VSCore* const core;
+  const VSAPI* const vsapi;
+  const VSFrame* fetched[kMaxClips] = {};  // by the first index holding each node
+};
 
 }  // namespace
 
-const char* firstClipFault(const VSVideoInfo& vi) {
-  const VSVideoFormat& format = vi.format;
-  if ((format.colorFamily != cfGray && format.colorFamily != cfYUV) ||
-      format.sampleType != stInteger || format.bitsPerSample != 8) {
-    return "only constant-format 8-bit integer GRAY and YUV clips are supported";
+const char* clipsFault(const ScriptFunction& function, const VSVideoInfo* const* clips) {
+  ClipDescription descriptions[kMaxClips];
+  for (int i = 0; i < inputCount(function); ++i) descriptions[i] = describe(*clips[i]);
+  switch (checkClips(function, descriptions, 0, kVapourSynthCheckRules)) {
+    case ClipFault::none:
+      break;
+    case ClipFault::format:
+      return "only constant-format 8-bit integer GRAY and YUV clips are supported";
+    case ClipFault::tooNarrow:
+    case ClipFault::missingCpu:
+      return "only clips of constant dimensions are supported";
+    case ClipFault::widthsDiffer:
+    case ClipFault::heightsDiffer:
+      return "all clips must have the same format and dimensions";
   }
-  if (vi.width <= 0 || vi.height <= 0) return "only clips of constant dimensions are supported";
+  // Formats are compared whole, beyond what the checks compare.
+  for (int i = 1; i < inputCount(function); ++i) {
+    if (!sameFormat(clips[i]->format, clips[0]->format)) {
+      return "all clips must have the same format and dimensions";
+    }
+  }
   return nullptr;
-}
-
-bool sameFormatAndDimensions(const VSVideoInfo& a, const VSVideoInfo& b) {
-  return sameFormat(a.format, b.format) && a.width == b.width && a.height == b.height;
 }
 
 const VSFrame* VS_CALL getVapourSynthFrame(int n, int activationReason, void* instanceData,
@@ -165,14 +199,14 @@ const VSFrame* VS_CALL getVapourSynthFrame(int n, int activationReason, void* in
     // Frame n of every input (its last frame when it is shorter), each node once.
     for (int i = 0; i < filter.inputCount; ++i) {
       if (filter.firstUse[i] == i) {
-        vsapi->requestFrameFilter(InputFrames::frameNumber(filter, i, n), filter.inputs[i],
-                                  frameCtx);
+        vsapi->requestFrameFilter(frameNumber(filter, i, n), filter.inputs[i], frameCtx);
       }
     }
     return nullptr;
   }
   if (activationReason != arAllFramesReady) return nullptr;  // arError: nothing is held
-  return makeFrame(filter, n, frameCtx, core, vsapi);
+  VapourSynthFrames frames(filter, n, frameCtx, core, vsapi);
+  return computeFrame(filter.call, frames).release();
 }
 
 void VS_CALL freeVapourSynthFilter(void* instanceData, VSCore*, const VSAPI* vsapi) {
