@@ -28,29 +28,29 @@ namespace {
 
 constexpr int kCopyDestinationOffset = 2048;
 
-void runKernel(benchmark::State& state, const LumaOperation& operation, FrameSize size,
+void runKernel(benchmark::State& state, const ScriptFunction& operation, FrameSize size,
                InstructionSet set) {
-  const PlaneKernel kernel{rowKernel(operation.operation, set, 1), 1, operation.amounts};
+  const PlaneKernel kernel{rowKernel(operation.operation, set, 1), 1, benchRowAmounts(operation)};
   std::vector<PlaneBuffer> inputs;
   std::vector<PlaneView> views;
-  inputs.reserve(size_t(operation.inputPlanes));
-  for (int i = 0; i < operation.inputPlanes; ++i) {
+  inputs.reserve(size_t(inputCount(operation)));
+  for (int i = 0; i < inputCount(operation); ++i) {
     inputs.emplace_back(size.width, size.height, uint64_t(i + 1), 0);
     views.push_back(inputs.back().view());
   }
   PlaneBuffer output(size.width, size.height, 99, 0);
   const MutablePlaneView out = output.mutableView();
   for (auto _ : state) {
-    walkPlanes(kernel, out, views.data(), operation.inputPlanes, rowCoverOf(operation.output));
+    walkPlanes(kernel, out, views.data(), inputCount(operation), rowCoverOf(operation.output));
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(
       int64_t(double(state.iterations()) * bytesMoved(operation, size.width, size.height)));
 }
 
-void runCopy(benchmark::State& state, const LumaOperation& operation, FrameSize size) {
+void runCopy(benchmark::State& state, const ScriptFunction& operation, FrameSize size) {
   // Frame heights are even, so (k + 1) / 2 plane sizes are whole rows.
-  const int rows = (operation.inputPlanes + 1) * size.height / 2;
+  const int rows = (inputCount(operation) + 1) * size.height / 2;
   PlaneBuffer from(size.width, rows, 1, 0);
   PlaneBuffer to(size.width, rows, 99, kCopyDestinationOffset);
   const PlaneView src = from.view();
@@ -70,7 +70,8 @@ void registerKernelBenchmarks() {
   const InstructionSet sets[] = {InstructionSet::avx2, InstructionSet::sse2, InstructionSet::mmx,
                                  InstructionSet::scalar};
   for (const FrameSize& size : kFrameSizes) {
-    for (const LumaOperation& operation : lumaOperations()) {
+    for (const ScriptFunction* row : test::operationRows()) {
+      const ScriptFunction& operation = *row;
       for (InstructionSet set : sets) {
         if (!isBuilt(set) || !processorHas(features, set)) continue;
         benchmark::RegisterBenchmark(

@@ -104,7 +104,8 @@ void printRatioSummary(std::ostream& out, const RatioCollector& runs, Instructio
   out << line;
   for (const FrameSize& size : kFrameSizes) {
     const bool smallest = &size == &kFrameSizes.front();
-    for (const LumaOperation& operation : lumaOperations()) {
+    for (const ScriptFunction* row : test::operationRows()) {
+      const ScriptFunction& operation = *row;
       const double copy = runs.bestMicroseconds(benchmarkName("copy", operation.name, size));
       const double kernel =
           runs.bestMicroseconds(benchmarkName("kernel", operation.name, size, kernelSet));

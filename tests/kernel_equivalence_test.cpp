@@ -26,6 +26,7 @@
 #include "filters/plane_walk.h"
 #include "kernels/instruction_set.h"
 #include "kernels/row_kernels.h"
+#include "tests/function_rows.h"
 
 namespace quorvant {
 
@@ -37,15 +38,8 @@ namespace {
 
 // --- operations under test ---------------------------------------------------
 
-// An operation as its script function's row of the function table gives it.
-struct RowOperation {
-  const char* name;
-  Operation operation;
-  int inputs;
-  std::vector<RowAmounts> amountCases;  // the corners 0 and 255 and a few between
-  OutputFrame output;
-};
-
+// The amounts each operation is tried with: the corners 0 and 255 and a few
+// between.
 std::vector<RowAmounts> amountCasesFor(int amountCount) {
   const std::vector<std::pair<int, int>> pairs =
       amountCount == 0   ? std::vector<std::pair<int, int>>{{0, 0}}
@@ -58,26 +52,13 @@ std::vector<RowAmounts> amountCasesFor(int amountCount) {
   return cases;
 }
 
-const std::vector<RowOperation>& rowOperations() {
-  static const std::vector<RowOperation> operations = [] {
-    std::vector<RowOperation> list;
-    for (int i = 0; i < kOperationCount; ++i) {
-      const ScriptFunction& function = functionOf(Operation(i));
-      list.push_back({function.name, function.operation, 1 + function.extraClipCount,
-                      amountCasesFor(function.amountCount), function.output});
-    }
-    return list;
-  }();
-  return operations;
-}
-
-// Runs the operation's form for `set` over [0, width) of in[0 .. op.inputs).
-void applyRow(const RowOperation& op, InstructionSet set, uint8_t* dst, const uint8_t* const* in,
+// Runs the operation's form for `set` over [0, width) of in[0 .. inputCount(op)).
+void applyRow(const ScriptFunction& op, InstructionSet set, uint8_t* dst, const uint8_t* const* in,
               int width, RowAmounts amounts) {
   rowKernel(op.operation, set, 1)(dst, in[0], in[1], in[2], width, amounts);
 }
 
-std::string describe(const RowOperation& op, RowAmounts amounts) {
+std::string describe(const ScriptFunction& op, RowAmounts amounts) {
   return std::string(op.name) + " amounts " + std::to_string(amounts.first) + "/" +
          std::to_string(amounts.second);
 }
@@ -152,16 +133,17 @@ class KernelEquivalence : public ::testing::TestWithParam<InstructionSet> {
 TEST_P(KernelEquivalence, RowsEqualScalarAtEveryWidthAndOffset) {
   // Start offsets from a 64-byte boundary: destination and up to three inputs.
   const int offsets[][4] = {{0, 0, 0, 0}, {1, 3, 5, 7}, {15, 0, 9, 33}};
-  for (const RowOperation& op : rowOperations()) {
-    for (const RowAmounts amounts : op.amountCases) {
+  for (const ScriptFunction* row : operationRows()) {
+    const ScriptFunction& op = *row;
+    for (const RowAmounts amounts : amountCasesFor(op.amountCount)) {
       for (int width : rowWidths()) {
         for (const auto& offset : offsets) {
           std::vector<GuardedRow> inputs;
           const uint8_t* in[3] = {};
-          for (int i = 0; i < op.inputs; ++i) {
+          for (int i = 0; i < inputCount(op); ++i) {
             inputs.emplace_back(width, offset[i + 1], uint64_t(width * 7 + i));
           }
-          for (int i = 0; i < op.inputs; ++i) in[i] = inputs[size_t(i)].data();
+          for (int i = 0; i < inputCount(op); ++i) in[i] = inputs[size_t(i)].data();
           GuardedRow expected(width, 0, 99);
           GuardedRow actual(width, offset[0], 99);
           applyRow(op, scalar, expected.data(), in, width, amounts);
@@ -184,18 +166,19 @@ TEST_P(KernelEquivalence, RowsEqualScalarAtEveryOutputAlignment) {
   std::vector<int> widths;
   for (int w = 0; w <= 100; ++w) widths.push_back(w);
   for (int w : {127, 128, 129, 300, 1920 + 13}) widths.push_back(w);
-  for (const RowOperation& op : rowOperations()) {
-    const RowAmounts amounts = op.amountCases.back();
+  for (const ScriptFunction* row : operationRows()) {
+    const ScriptFunction& op = *row;
+    const RowAmounts amounts = amountCasesFor(op.amountCount).back();
     for (int offset = 0; offset < 64; ++offset) {
       for (int width : widths) {
         for (bool inPlace : {false, true}) {
           std::vector<GuardedRow> inputs;
           const uint8_t* in[3] = {};
-          for (int i = 0; i < op.inputs; ++i) {
+          for (int i = 0; i < inputCount(op); ++i) {
             const int inputOffset = inPlace && i == 0 ? offset : (offset * 7 + 5 * i + 3) % 64;
             inputs.emplace_back(width, inputOffset, uint64_t(width * 3 + i));
           }
-          for (int i = 0; i < op.inputs; ++i) in[i] = inputs[size_t(i)].data();
+          for (int i = 0; i < inputCount(op); ++i) in[i] = inputs[size_t(i)].data();
           GuardedRow expected(width, 0, 99);
           GuardedRow separate(width, offset, 99);
           GuardedRow& actual = inPlace ? inputs[0] : separate;
@@ -214,13 +197,14 @@ TEST_P(KernelEquivalence, RowsEqualScalarAtEveryOutputAlignment) {
 }
 
 TEST_P(KernelEquivalence, InPlaceEqualsOutOfPlace) {
-  for (const RowOperation& op : rowOperations()) {
-    for (const RowAmounts amounts : op.amountCases) {
+  for (const ScriptFunction* row : operationRows()) {
+    const ScriptFunction& op = *row;
+    for (const RowAmounts amounts : amountCasesFor(op.amountCount)) {
       for (int width : rowWidths()) {
         std::vector<GuardedRow> inputs;
         const uint8_t* in[3] = {};
-        for (int i = 0; i < op.inputs; ++i) inputs.emplace_back(width, i, uint64_t(width + i));
-        for (int i = 0; i < op.inputs; ++i) in[i] = inputs[size_t(i)].data();
+        for (int i = 0; i < inputCount(op); ++i) inputs.emplace_back(width, i, uint64_t(width + i));
+        for (int i = 0; i < inputCount(op); ++i) in[i] = inputs[size_t(i)].data();
         GuardedRow expected(width, 0, 0);
         applyRow(op, scalar, expected.data(), in, width, amounts);
         applyRow(op, vector, inputs[0].data(), in, width, amounts);  // dst is the first input
@@ -235,15 +219,16 @@ TEST_P(KernelEquivalence, InPlaceEqualsOutOfPlace) {
 // Every combination of operand bytes, each amount case (every shift), in one
 // row per case: the arithmetic of the vector forms equals the scalar form's.
 TEST_P(KernelEquivalence, EveryOperandCombination) {
-  for (const RowOperation& op : rowOperations()) {
-    const size_t count = size_t(1) << (8 * op.inputs);
-    std::vector<std::vector<uint8_t>> inputs(size_t(op.inputs), std::vector<uint8_t>(count));
+  for (const ScriptFunction* row : operationRows()) {
+    const ScriptFunction& op = *row;
+    const size_t count = size_t(1) << (8 * inputCount(op));
+    std::vector<std::vector<uint8_t>> inputs(size_t(inputCount(op)), std::vector<uint8_t>(count));
     const uint8_t* in[3] = {};
     for (size_t i = 0; i < count; ++i) {
-      for (int k = 0; k < op.inputs; ++k) inputs[size_t(k)][i] = uint8_t(i >> (8 * k));
+      for (int k = 0; k < inputCount(op); ++k) inputs[size_t(k)][i] = uint8_t(i >> (8 * k));
     }
-    for (int k = 0; k < op.inputs; ++k) in[k] = inputs[size_t(k)].data();
-    std::vector<RowAmounts> amountCases = op.amountCases;
+    for (int k = 0; k < inputCount(op); ++k) in[k] = inputs[size_t(k)].data();
+    std::vector<RowAmounts> amountCases = amountCasesFor(op.amountCount);
     if (op.operation == Operation::shiftedMinimum) {
       amountCases.clear();
       for (int shift = 0; shift < 256; ++shift) {
@@ -292,21 +277,22 @@ class FencedRegion {
 };
 
 TEST_P(KernelEquivalence, NeverTouchesBytesOutsideTheRow) {
-  for (const RowOperation& op : rowOperations()) {
+  for (const ScriptFunction* row : operationRows()) {
+    const ScriptFunction& op = *row;
     for (int width : rowWidths()) {
       // Every row ends at the fence after it, then starts at the fence before it.
       for (bool atEnd : {true, false}) {
         std::vector<std::unique_ptr<FencedRegion>> regions;
         uint8_t* rows[4] = {};
-        for (int i = 0; i <= op.inputs; ++i) {
+        for (int i = 0; i <= inputCount(op); ++i) {
           regions.push_back(std::make_unique<FencedRegion>(size_t(width)));
           rows[i] = atEnd ? regions.back()->end() - width : regions.back()->first();
           fillRandom(rows[i], size_t(width), uint64_t(i));
         }
         std::vector<uint8_t> expected(static_cast<size_t>(width), 0);
         const uint8_t* in[3] = {rows[1], rows[2], rows[3]};
-        applyRow(op, scalar, expected.data(), in, width, op.amountCases.back());
-        applyRow(op, vector, rows[0], in, width, op.amountCases.back());
+        applyRow(op, scalar, expected.data(), in, width, amountCasesFor(op.amountCount).back());
+        applyRow(op, vector, rows[0], in, width, amountCasesFor(op.amountCount).back());
         ASSERT_TRUE(std::equal(expected.begin(), expected.end(), rows[0]))
             << op.name << " width " << width;
       }
@@ -328,16 +314,17 @@ TEST_P(KernelEquivalence, PlanesEqualScalarForEveryPitchAndHeight) {
   const PlaneShape shapes[] = {{128, 128}, {130, 144}, {130, 136}, {200, 256},  {333, 336},
                                {333, 340}, {640, 640}, {720, 768}, {1920, 1920}};
   const int heights[] = {1, 2, 3, 17};
-  for (const RowOperation& op : rowOperations()) {
-    const RowAmounts amounts = op.amountCases.back();
+  for (const ScriptFunction* row : operationRows()) {
+    const ScriptFunction& op = *row;
+    const RowAmounts amounts = amountCasesFor(op.amountCount).back();
     for (const PlaneShape shape : shapes) {
       for (int height : heights) {
         for (bool inPlace : {false, true}) {
           if (inPlace && op.output != OutputFrame::inPlace) continue;
           const size_t planeBytes = size_t(shape.pitch) * size_t(height);
           // Plane buffers: kGuard bytes, the plane, kGuard bytes.
-          std::vector<std::vector<uint8_t>> inputs(size_t(op.inputs));
-          for (int i = 0; i < op.inputs; ++i) {
+          std::vector<std::vector<uint8_t>> inputs(size_t(inputCount(op)));
+          for (int i = 0; i < inputCount(op); ++i) {
             inputs[size_t(i)].resize(planeBytes + 2 * kGuard);
             fillRandom(inputs[size_t(i)].data(), inputs[size_t(i)].size(), uint64_t(i + height));
           }
@@ -353,12 +340,12 @@ TEST_P(KernelEquivalence, PlanesEqualScalarForEveryPitchAndHeight) {
             std::vector<uint8_t>& target = inPlace ? in[0] : out;
             const MutablePlaneView dst{target.data() + kGuard, shape.pitch, shape.width, height};
             PlaneView views[3];
-            for (int i = 0; i < op.inputs; ++i) {
+            for (int i = 0; i < inputCount(op); ++i) {
               views[i] = PlaneView{in[size_t(i)].data() + kGuard, shape.pitch, shape.width, height};
             }
             if (inPlace) views[0] = PlaneView{dst.data, dst.pitch, dst.rowWidth, dst.height};
             walkPlanes(PlaneKernel{rowKernel(op.operation, set, 1), 1, amounts}, dst, views,
-                       op.inputs, rowCoverOf(op.output));
+                       inputCount(op), rowCoverOf(op.output));
             return target;
           };
           const std::vector<uint8_t> expected = run(scalar);

@@ -32,22 +32,11 @@ AVSValue AVS_CDECL CreateAvisynth2Filter(AVSValue args, void*, IScriptEnvironmen
   return AVSValue(filter);
 }
 
-// Sign and Unsign share theirs.
-ApplyFunc creatorOf(Operation operation) {
-  switch (operation) {
-    case Operation::sign:
-      return CreateAvisynth2Filter<Operation::sign>;
-    case Operation::subtractAndSign:
-      return CreateAvisynth2Filter<Operation::subtractAndSign>;
-    case Operation::shiftedMinimum:
-      return CreateAvisynth2Filter<Operation::shiftedMinimum>;
-    case Operation::clamp:
-      return CreateAvisynth2Filter<Operation::clamp>;
-    case Operation::simpleAverage:
-      return CreateAvisynth2Filter<Operation::simpleAverage>;
-  }
-  return nullptr;
-}
+// One creator per operation, from the list of operations: Sign and Unsign
+// share theirs.
+#define QUORVANT_CREATOR(name, extra) CreateAvisynth2Filter<Operation::name>,
+constexpr ApplyFunc kCreators[kOperationCount] = {QUORVANT_OPERATIONS(QUORVANT_CREATOR, )};
+#undef QUORVANT_CREATOR
 
 }  // namespace
 }  // namespace quorvant
@@ -55,7 +44,7 @@ ApplyFunc creatorOf(Operation operation) {
 extern "C" QUORVANT_EXPORT const char* AVS_STDCALL AvisynthPluginInit2(IScriptEnvironment* env) {
   using namespace quorvant;
   for (const ScriptFunction& function : kScriptFunctions) {
-    env->AddFunction(function.name, function.parameters, creatorOf(function.operation), 0);
+    env->AddFunction(function.name, function.parameters, kCreators[int(function.operation)], 0);
   }
   return kPluginDescription;
 }
