@@ -171,7 +171,6 @@ void VS_CALL createFilter(const VSMap* in, VSMap* out, void* userData, VSCore* c
     callError(out, vsapi, function.name, "out of memory");
     return;
   }
-  filter->name = function.name;
   if (!readClips(function, in, out, vsapi, *filter.get()) ||
       !readCall(function, in, out, vsapi, *filter.get()) ||
       !readPlanes(function, in, out, vsapi, *filter.get())) {

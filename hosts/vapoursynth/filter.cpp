@@ -32,7 +32,7 @@ constexpr CheckRules kVapourSynthCheckRules = {1, false};
 void frameError(const VapourSynthFilter& filter, const char* what, VSFrameContext* frameCtx,
                 const VSAPI* vsapi) {
   char message[160];
-  snprintf(message, sizeof message, "%s: %s", filter.name, what);
+  snprintf(message, sizeof message, "%s: %s", filter.call.function->name, what);
   vsapi->setFilterError(message, frameCtx);
 }
 

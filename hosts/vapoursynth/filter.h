@@ -15,8 +15,7 @@ namespace quorvant {
 // Fixed when the call is made and read-only afterwards, so that frames can
 // be made on several threads at once.
 struct VapourSynthFilter {
-  const char* name;  // the function's, for messages
-  LumaCall call;     // the listed planes computed, over exactly their width
+  LumaCall call;  // its function names the messages; the listed planes computed
   int inputCount;
   VSNode* inputs[kMaxClips];  // the first clip, then the others in the kernel's order
   int lastFrame[kMaxClips];   // requests past it ask for it
