@@ -34,35 +34,34 @@ constexpr int kCopyDestinationOffset = 2048;
 constexpr int kDeepBits = 10;
 
 // Samples of `sampleBytes` bytes, rows of size.width samples.
-void runKernel(benchmark::State& state, const LumaOperation& operation, FrameSize size,
+void runKernel(benchmark::State& state, const ScriptFunction& operation, FrameSize size,
                InstructionSet set, int sampleBytes) {
+  const RowAmounts eightBit = benchRowAmounts(operation);
   const RowAmounts amounts =
-      sampleBytes == 1
-          ? operation.amounts
-          : rowAmountsAtDepth(kDeepBits, operation.amounts.first, operation.amounts.second);
+      sampleBytes == 1 ? eightBit : rowAmountsAtDepth(kDeepBits, eightBit.first, eightBit.second);
   const PlaneKernel kernel{rowKernel(operation.operation, set, sampleBytes), sampleBytes, amounts};
   const int rowBytes = size.width * sampleBytes;
   std::vector<PlaneBuffer> inputs;
   std::vector<PlaneView> views;
-  inputs.reserve(size_t(operation.inputPlanes));
-  for (int i = 0; i < operation.inputPlanes; ++i) {
+  inputs.reserve(size_t(inputCount(operation)));
+  for (int i = 0; i < inputCount(operation); ++i) {
     inputs.emplace_back(rowBytes, size.height, uint64_t(i + 1), 0);
     views.push_back(inputs.back().view());
   }
   PlaneBuffer output(rowBytes, size.height, 99, 0);
   const MutablePlaneView out = output.mutableView();
   for (auto _ : state) {
-    walkPlanes(kernel, out, views.data(), operation.inputPlanes, rowCoverOf(operation.output));
+    walkPlanes(kernel, out, views.data(), inputCount(operation), rowCoverOf(operation.output));
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(
       int64_t(double(state.iterations()) * bytesMoved(operation, rowBytes, size.height)));
 }
 
-void runCopy(benchmark::State& state, const LumaOperation& operation, FrameSize size,
+void runCopy(benchmark::State& state, const ScriptFunction& operation, FrameSize size,
              int sampleBytes) {
   // Frame heights are even, so (k + 1) / 2 plane sizes are whole rows.
-  const int rows = (operation.inputPlanes + 1) * size.height / 2;
+  const int rows = (inputCount(operation) + 1) * size.height / 2;
   const int rowBytes = size.width * sampleBytes;
   PlaneBuffer from(rowBytes, rows, 1, 0);
   PlaneBuffer to(rowBytes, rows, 99, kCopyDestinationOffset);
@@ -85,7 +84,8 @@ void registerSizes(const std::array<FrameSize, kSizes>& sizes, int sampleBytes,
   const InstructionSet sets[] = {InstructionSet::neon, InstructionSet::avx2, InstructionSet::sse2,
                                  InstructionSet::mmx, InstructionSet::scalar};
   for (const FrameSize& size : sizes) {
-    for (const LumaOperation& operation : lumaOperations()) {
+    for (const ScriptFunction* row : test::operationRows()) {
+      const ScriptFunction& operation = *row;
       for (InstructionSet set : sets) {
         if (!isBuilt(set) || !processorHas(features, set)) continue;
         benchmark::RegisterBenchmark(

@@ -66,7 +66,7 @@ struct KernelTimes {
 };
 
 KernelTimes kernelTimes(const RatioCollector& runs, const char* copyKind, const char* kernelKind,
-                        const LumaOperation& operation, const FrameSize& size,
+                        const ScriptFunction& operation, const FrameSize& size,
                         const std::string& kernelSet) {
   auto kernel = [&](const std::string& set) {
     return runs.bestMicroseconds(benchmarkName(kernelKind, operation.name, size, set));
@@ -80,7 +80,8 @@ void print16BitTable(std::ostream& out, const RatioCollector& runs, const std::s
   char line[256];
   std::string rows;
   for (const FrameSize& size : kFrameSizes16) {
-    for (const LumaOperation& operation : lumaOperations()) {
+    for (const ScriptFunction* row : test::operationRows()) {
+      const ScriptFunction& operation = *row;
       const auto [copy, kernel, sse2, scalar] =
           kernelTimes(runs, kCopy16, kKernel16, operation, size, kernelSet);
       if (copy < 0 && kernel < 0) continue;  // this size was not run
@@ -152,7 +153,8 @@ void printRatioSummary(std::ostream& out, const RatioCollector& runs, Instructio
   out << line;
   for (const FrameSize& size : kFrameSizes) {
     const bool smallest = &size == &kFrameSizes.front();
-    for (const LumaOperation& operation : lumaOperations()) {
+    for (const ScriptFunction* row : test::operationRows()) {
+      const ScriptFunction& operation = *row;
       const auto [copy, kernel, sse2, scalar] =
           kernelTimes(runs, kCopy, kKernel, operation, size, kernelSet);
       auto addedByFilter = [&](const char* walk) {

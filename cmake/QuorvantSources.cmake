@@ -3,26 +3,28 @@
 # (windows/subbuild, once per architecture). Paths are absolute.
 get_filename_component(QUORVANT_SOURCE_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 
-# The walk over plane views: no host type, no kernel.
-set(QUORVANT_WALK_SOURCES ${QUORVANT_SOURCE_ROOT}/filters/plane_walk.cpp)
+# The host-neutral call: the construction checks and the walk over plane
+# views (no host type; the kernel comes from the caller).
+set(QUORVANT_FILTER_SOURCES
+  ${QUORVANT_SOURCE_ROOT}/filters/clip_checks.cpp
+  ${QUORVANT_SOURCE_ROOT}/filters/plane_walk.cpp)
 
-# The version-2 entry, its filter and the construction checks.
+# The version-2 entry and its filter.
 set(QUORVANT_ENTRY_SOURCES
-  ${QUORVANT_SOURCE_ROOT}/plugin/plugin_entry.cpp
-  ${QUORVANT_SOURCE_ROOT}/filters/construction_checks.cpp
-  ${QUORVANT_SOURCE_ROOT}/filters/luma_filter.cpp)
+  ${QUORVANT_SOURCE_ROOT}/hosts/avisynth2/entry.cpp
+  ${QUORVANT_SOURCE_ROOT}/hosts/avisynth2/filter.cpp)
 
 # The AviSynth+ C interface's entry and its filter (Linux library only: it
 # finds the host's functions with the dynamic linker).
 set(QUORVANT_C_ENTRY_SOURCES
-  ${QUORVANT_SOURCE_ROOT}/plugin/c_entry.cpp
-  ${QUORVANT_SOURCE_ROOT}/plugin/c_host_lookup.cpp
-  ${QUORVANT_SOURCE_ROOT}/filters/c_luma_filter.cpp)
+  ${QUORVANT_SOURCE_ROOT}/hosts/avisynth_c/entry.cpp
+  ${QUORVANT_SOURCE_ROOT}/hosts/avisynth_c/host_lookup.cpp
+  ${QUORVANT_SOURCE_ROOT}/hosts/avisynth_c/filter.cpp)
 
 # The VapourSynth entry and its filter, in the Linux library only.
 set(QUORVANT_VAPOURSYNTH_SOURCES
-  ${QUORVANT_SOURCE_ROOT}/plugin/vapoursynth_entry.cpp
-  ${QUORVANT_SOURCE_ROOT}/filters/vapoursynth_filter.cpp)
+  ${QUORVANT_SOURCE_ROOT}/hosts/vapoursynth/entry.cpp
+  ${QUORVANT_SOURCE_ROOT}/hosts/vapoursynth/filter.cpp)
 
 # Row kernels: the scalar forms, the kernel table and the processor check,
 # then one file per instruction set, by processor family.

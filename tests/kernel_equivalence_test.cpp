@@ -24,11 +24,12 @@
 #define QUORVANT_HAS_PAGE_FENCES 0
 #endif
 
+#include "filters/cpu_flags.h"
 #include "filters/function_table.h"
-#include "filters/host_cpu_flags.h"
 #include "filters/plane_walk.h"
 #include "kernels/instruction_set.h"
 #include "kernels/row_kernels.h"
+#include "tests/function_rows.h"
 
 namespace quorvant {
 
@@ -39,15 +40,6 @@ namespace test {
 namespace {
 
 // --- operations under test ---------------------------------------------------
-
-// An operation as its script function's row of the function table gives it.
-struct RowOperation {
-  const char* name;
-  Operation operation;
-  int inputs;
-  std::vector<RowAmounts> amountCases;  // the corners 0 and 255 and a few between
-  OutputFrame output;
-};
 
 // Amount cases at `bits` bits: the corners 0 and M = 2^bits - 1, the half H
 // and its neighbours, and a few between.
@@ -65,28 +57,15 @@ std::vector<RowAmounts> amountCasesFor(int amountCount, int bits = 8) {
   return cases;
 }
 
-const std::vector<RowOperation>& rowOperations() {
-  static const std::vector<RowOperation> operations = [] {
-    std::vector<RowOperation> list;
-    for (int i = 0; i < kOperationCount; ++i) {
-      const ScriptFunction& function = functionOf(Operation(i));
-      list.push_back({function.name, function.operation, 1 + function.extraClipCount,
-                      amountCasesFor(function.amountCount), function.output});
-    }
-    return list;
-  }();
-  return operations;
-}
-
 // Runs the operation's form for `set` and samples of `sampleBytes` bytes
-// over samples [0, width) of in[0 .. op.inputs).
-void applyRow(const RowOperation& op, InstructionSet set, uint8_t* dst, const uint8_t* const* in,
+// over samples [0, width) of in[0 .. inputCount(op)).
+void applyRow(const ScriptFunction& op, InstructionSet set, uint8_t* dst, const uint8_t* const* in,
               int width, RowAmounts amounts, int sampleBytes = 1) {
   rowKernel(op.operation, set, sampleBytes)(dst, in[0], in[1], in[2], width, amounts);
 }
 
 // The operation and its amounts, and the largest sample when it is not 255.
-std::string describe(const RowOperation& op, RowAmounts amounts) {
+std::string describe(const ScriptFunction& op, RowAmounts amounts) {
   return std::string(op.name) + " amounts " + std::to_string(amounts.first) + "/" +
          std::to_string(amounts.second) +
          (amounts.maximum != 255 ? " M " + std::to_string(amounts.maximum) : "");
@@ -180,16 +159,17 @@ class KernelEquivalence : public ::testing::TestWithParam<InstructionSet> {
 TEST_P(KernelEquivalence, RowsEqualScalarAtEveryWidthAndOffset) {
   // Start offsets from a 64-byte boundary: destination and up to three inputs.
   const int offsets[][4] = {{0, 0, 0, 0}, {1, 3, 5, 7}, {15, 0, 9, 33}};
-  for (const RowOperation& op : rowOperations()) {
-    for (const RowAmounts amounts : op.amountCases) {
+  for (const ScriptFunction* row : operationRows()) {
+    const ScriptFunction& op = *row;
+    for (const RowAmounts amounts : amountCasesFor(op.amountCount)) {
       for (int width : rowWidths()) {
         for (const auto& offset : offsets) {
           std::vector<GuardedRow> inputs;
           const uint8_t* in[3] = {};
-          for (int i = 0; i < op.inputs; ++i) {
+          for (int i = 0; i < inputCount(op); ++i) {
             inputs.emplace_back(width, offset[i + 1], uint64_t(width * 7 + i));
           }
-          for (int i = 0; i < op.inputs; ++i) in[i] = inputs[size_t(i)].data();
+          for (int i = 0; i < inputCount(op); ++i) in[i] = inputs[size_t(i)].data();
           GuardedRow expected(width, 0, 99);
           GuardedRow actual(width, offset[0], 99);
           applyRow(op, scalar, expected.data(), in, width, amounts);
@@ -212,18 +192,19 @@ TEST_P(KernelEquivalence, RowsEqualScalarAtEveryOutputAlignment) {
   std::vector<int> widths;
   for (int w = 0; w <= 100; ++w) widths.push_back(w);
   for (int w : {127, 128, 129, 300, 1920 + 13}) widths.push_back(w);
-  for (const RowOperation& op : rowOperations()) {
-    const RowAmounts amounts = op.amountCases.back();
+  for (const ScriptFunction* row : operationRows()) {
+    const ScriptFunction& op = *row;
+    const RowAmounts amounts = amountCasesFor(op.amountCount).back();
     for (int offset = 0; offset < 64; ++offset) {
       for (int width : widths) {
         for (bool inPlace : {false, true}) {
           std::vector<GuardedRow> inputs;
           const uint8_t* in[3] = {};
-          for (int i = 0; i < op.inputs; ++i) {
+          for (int i = 0; i < inputCount(op); ++i) {
             const int inputOffset = inPlace && i == 0 ? offset : (offset * 7 + 5 * i + 3) % 64;
             inputs.emplace_back(width, inputOffset, uint64_t(width * 3 + i));
           }
-          for (int i = 0; i < op.inputs; ++i) in[i] = inputs[size_t(i)].data();
+          for (int i = 0; i < inputCount(op); ++i) in[i] = inputs[size_t(i)].data();
           GuardedRow expected(width, 0, 99);
           GuardedRow separate(width, offset, 99);
           GuardedRow& actual = inPlace ? inputs[0] : separate;
@@ -242,13 +223,14 @@ TEST_P(KernelEquivalence, RowsEqualScalarAtEveryOutputAlignment) {
 }
 
 TEST_P(KernelEquivalence, InPlaceEqualsOutOfPlace) {
-  for (const RowOperation& op : rowOperations()) {
-    for (const RowAmounts amounts : op.amountCases) {
+  for (const ScriptFunction* row : operationRows()) {
+    const ScriptFunction& op = *row;
+    for (const RowAmounts amounts : amountCasesFor(op.amountCount)) {
       for (int width : rowWidths()) {
         std::vector<GuardedRow> inputs;
         const uint8_t* in[3] = {};
-        for (int i = 0; i < op.inputs; ++i) inputs.emplace_back(width, i, uint64_t(width + i));
-        for (int i = 0; i < op.inputs; ++i) in[i] = inputs[size_t(i)].data();
+        for (int i = 0; i < inputCount(op); ++i) inputs.emplace_back(width, i, uint64_t(width + i));
+        for (int i = 0; i < inputCount(op); ++i) in[i] = inputs[size_t(i)].data();
         GuardedRow expected(width, 0, 0);
         applyRow(op, scalar, expected.data(), in, width, amounts);
         applyRow(op, vector, inputs[0].data(), in, width, amounts);  // dst is the first input
@@ -263,15 +245,16 @@ TEST_P(KernelEquivalence, InPlaceEqualsOutOfPlace) {
 // Every combination of operand bytes, each amount case (every shift), in one
 // row per case: the arithmetic of the vector forms equals the scalar form's.
 TEST_P(KernelEquivalence, EveryOperandCombination) {
-  for (const RowOperation& op : rowOperations()) {
-    const size_t count = size_t(1) << (8 * op.inputs);
-    std::vector<std::vector<uint8_t>> inputs(size_t(op.inputs), std::vector<uint8_t>(count));
+  for (const ScriptFunction* row : operationRows()) {
+    const ScriptFunction& op = *row;
+    const size_t count = size_t(1) << (8 * inputCount(op));
+    std::vector<std::vector<uint8_t>> inputs(size_t(inputCount(op)), std::vector<uint8_t>(count));
     const uint8_t* in[3] = {};
     for (size_t i = 0; i < count; ++i) {
-      for (int k = 0; k < op.inputs; ++k) inputs[size_t(k)][i] = uint8_t(i >> (8 * k));
+      for (int k = 0; k < inputCount(op); ++k) inputs[size_t(k)][i] = uint8_t(i >> (8 * k));
     }
-    for (int k = 0; k < op.inputs; ++k) in[k] = inputs[size_t(k)].data();
-    std::vector<RowAmounts> amountCases = op.amountCases;
+    for (int k = 0; k < inputCount(op); ++k) in[k] = inputs[size_t(k)].data();
+    std::vector<RowAmounts> amountCases = amountCasesFor(op.amountCount);
     if (op.operation == Operation::shiftedMinimum) {
       amountCases.clear();
       for (int shift = 0; shift < 256; ++shift) {
@@ -320,21 +303,22 @@ class FencedRegion {
 };
 
 TEST_P(KernelEquivalence, NeverTouchesBytesOutsideTheRow) {
-  for (const RowOperation& op : rowOperations()) {
+  for (const ScriptFunction* row : operationRows()) {
+    const ScriptFunction& op = *row;
     for (int width : rowWidths()) {
       // Every row ends at the fence after it, then starts at the fence before it.
       for (bool atEnd : {true, false}) {
         std::vector<std::unique_ptr<FencedRegion>> regions;
         uint8_t* rows[4] = {};
-        for (int i = 0; i <= op.inputs; ++i) {
+        for (int i = 0; i <= inputCount(op); ++i) {
           regions.push_back(std::make_unique<FencedRegion>(size_t(width)));
           rows[i] = atEnd ? regions.back()->end() - width : regions.back()->first();
           fillRandom(rows[i], size_t(width), uint64_t(i));
         }
         std::vector<uint8_t> expected(static_cast<size_t>(width), 0);
         const uint8_t* in[3] = {rows[1], rows[2], rows[3]};
-        applyRow(op, scalar, expected.data(), in, width, op.amountCases.back());
-        applyRow(op, vector, rows[0], in, width, op.amountCases.back());
+        applyRow(op, scalar, expected.data(), in, width, amountCasesFor(op.amountCount).back());
+        applyRow(op, vector, rows[0], in, width, amountCasesFor(op.amountCount).back());
         ASSERT_TRUE(std::equal(expected.begin(), expected.end(), rows[0]))
             << op.name << " width " << width;
       }
@@ -353,7 +337,7 @@ struct PlaneShape {
 // `sampleBytes` bytes it writes the same bytes as with the scalar form, in
 // place and out of place, and nothing before the plane's first row or after
 // its last row's end.
-void expectPlanesEqualScalar(const RowOperation& op, InstructionSet vector, int sampleBytes,
+void expectPlanesEqualScalar(const ScriptFunction& op, InstructionSet vector, int sampleBytes,
                              RowAmounts amounts, const std::vector<PlaneShape>& shapes) {
   const int heights[] = {1, 2, 3, 17};
   auto fill = [&](std::vector<uint8_t>& bytes, uint64_t seed) {
@@ -369,8 +353,8 @@ void expectPlanesEqualScalar(const RowOperation& op, InstructionSet vector, int 
         if (inPlace && op.output != OutputFrame::inPlace) continue;
         const size_t planeBytes = size_t(shape.pitch) * size_t(height);
         // Plane buffers: kGuard bytes, the plane, kGuard bytes.
-        std::vector<std::vector<uint8_t>> inputs(size_t(op.inputs));
-        for (int i = 0; i < op.inputs; ++i) {
+        std::vector<std::vector<uint8_t>> inputs(size_t(inputCount(op)));
+        for (int i = 0; i < inputCount(op); ++i) {
           inputs[size_t(i)].resize(planeBytes + 2 * kGuard);
           fill(inputs[size_t(i)], uint64_t(i + height));
         }
@@ -386,12 +370,12 @@ void expectPlanesEqualScalar(const RowOperation& op, InstructionSet vector, int 
           std::vector<uint8_t>& target = inPlace ? in[0] : out;
           const MutablePlaneView dst{target.data() + kGuard, shape.pitch, shape.width, height};
           PlaneView views[3];
-          for (int i = 0; i < op.inputs; ++i) {
+          for (int i = 0; i < inputCount(op); ++i) {
             views[i] = PlaneView{in[size_t(i)].data() + kGuard, shape.pitch, shape.width, height};
           }
           if (inPlace) views[0] = PlaneView{dst.data, dst.pitch, dst.rowWidth, dst.height};
           walkPlanes(PlaneKernel{rowKernel(op.operation, set, sampleBytes), sampleBytes, amounts},
-                     dst, views, op.inputs, rowCoverOf(op.output));
+                     dst, views, inputCount(op), rowCoverOf(op.output));
           return target;
         };
         const std::vector<uint8_t> expected = run(InstructionSet::scalar);
@@ -418,8 +402,9 @@ TEST_P(KernelEquivalence, PlanesEqualScalarForEveryPitchAndHeight) {
   const std::vector<PlaneShape> shapes = {{128, 128}, {130, 144}, {130, 136},
                                           {200, 256}, {333, 336}, {333, 340},
                                           {640, 640}, {720, 768}, {1920, 1920}};
-  for (const RowOperation& op : rowOperations()) {
-    expectPlanesEqualScalar(op, vector, 1, op.amountCases.back(), shapes);
+  for (const ScriptFunction* row : operationRows()) {
+    const ScriptFunction& op = *row;
+    expectPlanesEqualScalar(op, vector, 1, amountCasesFor(op.amountCount).back(), shapes);
     if (HasFatalFailure()) return;
   }
 }
@@ -439,32 +424,32 @@ class KernelEquivalence16 : public KernelEquivalence {};
 
 constexpr int kDepths[] = {9, 10, 12, 14, 16};
 
-std::vector<RowAmounts> amountCasesFor(const RowOperation& op, int bits) {
-  return amountCasesFor(functionOf(op.operation).amountCount, bits);
+std::vector<RowAmounts> amountCasesFor(const ScriptFunction& op, int bits) {
+  return amountCasesFor(op.amountCount, bits);
 }
 
 // One row of `width` samples in `vector`'s form against the scalar form:
 // output and inputs at byte offsets[0] and offsets[1 ..] from a 64-byte
 // boundary (the output over the first input when in place), guard bytes
 // around every row.
-void expectRow16EqualsScalar(const RowOperation& op, InstructionSet vector, RowAmounts amounts,
+void expectRow16EqualsScalar(const ScriptFunction& op, InstructionSet vector, RowAmounts amounts,
                              int width, const int* offsets, bool inPlace) {
   const int bytes = 2 * width;
   std::vector<GuardedRow> inputs;
   const uint8_t* in[3] = {};
-  for (int i = 0; i < op.inputs; ++i) {
+  for (int i = 0; i < inputCount(op); ++i) {
     const uint64_t seed = uint64_t(width * 7 + i);
     inputs.emplace_back(bytes, inPlace && i == 0 ? offsets[0] : offsets[i + 1], seed);
     fillSamples16(inputs.back().data(), size_t(width), seed, amounts.maximum);
   }
-  for (int i = 0; i < op.inputs; ++i) in[i] = inputs[size_t(i)].data();
+  for (int i = 0; i < inputCount(op); ++i) in[i] = inputs[size_t(i)].data();
   GuardedRow expected(bytes, 0, 99);
   GuardedRow separate(bytes, offsets[0], 99);
   GuardedRow& actual = inPlace ? inputs[0] : separate;
   applyRow(op, InstructionSet::scalar, expected.data(), in, width, amounts, 2);
   applyRow(op, vector, actual.data(), in, width, amounts, 2);
   std::string where = describe(op, amounts) + " width " + std::to_string(width) + " offsets";
-  for (int i = 0; i <= op.inputs; ++i) where += " " + std::to_string(offsets[i]);
+  for (int i = 0; i <= inputCount(op); ++i) where += " " + std::to_string(offsets[i]);
   if (inPlace) where += " in place";
   ASSERT_EQ(actual.row(), expected.row()) << where;
   ASSERT_TRUE(actual.guardsIntact()) << where;
@@ -473,7 +458,8 @@ void expectRow16EqualsScalar(const RowOperation& op, InstructionSet vector, RowA
 
 TEST_P(KernelEquivalence16, RowsEqualScalarAtEveryDepthWidthAndOffset) {
   const int offsets[][4] = {{0, 0, 0, 0}, {1, 3, 5, 7}, {15, 0, 9, 33}, {2, 1, 62, 63}};
-  for (const RowOperation& op : rowOperations()) {
+  for (const ScriptFunction* row : operationRows()) {
+    const ScriptFunction& op = *row;
     for (int bits : kDepths) {
       for (const RowAmounts amounts : amountCasesFor(op, bits)) {
         for (int width : rowWidths()) {
@@ -492,7 +478,8 @@ TEST_P(KernelEquivalence16, RowsEqualScalarAtEveryDepthWidthAndOffset) {
 // aligned stores begin, and an output at an odd address has no aligned
 // store of whole samples. The depth and the amounts change with the width.
 TEST_P(KernelEquivalence16, RowsEqualScalarAtEveryOutputOffset) {
-  for (const RowOperation& op : rowOperations()) {
+  for (const ScriptFunction* row : operationRows()) {
+    const ScriptFunction& op = *row;
     for (int width = 0; width <= 300; ++width) {
       const std::vector<RowAmounts> cases = amountCasesFor(op, kDepths[width % 5]);
       const RowAmounts amounts = cases[size_t(width) % cases.size()];
@@ -526,7 +513,7 @@ std::vector<std::vector<uint8_t>> everyCombination(const std::vector<int>& value
 
 // The vector form over the rows against the scalar form; reports the first
 // sample that differs with its operands.
-void expectSamplesEqualScalar(const RowOperation& op, InstructionSet vector,
+void expectSamplesEqualScalar(const ScriptFunction& op, InstructionSet vector,
                               const std::vector<std::vector<uint8_t>>& rows, RowAmounts amounts) {
   const size_t count = rows[0].size() / 2;
   const uint8_t* in[3] = {};
@@ -550,8 +537,9 @@ TEST_P(KernelEquivalence16, EveryOperandWhereCheap) {
   std::vector<int> everySample(65536), tenBits(1024);
   for (int v = 0; v < 65536; ++v) everySample[size_t(v)] = v;
   for (int v = 0; v < 1024; ++v) tenBits[size_t(v)] = v;
-  for (const RowOperation& op : rowOperations()) {
-    if (op.inputs == 1) {
+  for (const ScriptFunction* row : operationRows()) {
+    const ScriptFunction& op = *row;
+    if (inputCount(op) == 1) {
       const auto rows = everyCombination(everySample, 1);
       for (int bits : kDepths) {
         for (const RowAmounts amounts : amountCasesFor(op, bits)) {
@@ -562,12 +550,12 @@ TEST_P(KernelEquivalence16, EveryOperandWhereCheap) {
       continue;
     }
     auto rows = everyCombination(tenBits, 2);
-    const std::vector<int> thirds = op.inputs == 3
+    const std::vector<int> thirds = inputCount(op) == 3
                                         ? std::vector<int>{0, 1, 511, 512, 1022, 1023, 1024, 65535}
                                         : std::vector<int>{};
-    if (op.inputs == 3) rows.emplace_back(rows[0].size());
+    if (inputCount(op) == 3) rows.emplace_back(rows[0].size());
     for (size_t t = 0; t < std::max<size_t>(thirds.size(), 1); ++t) {
-      if (op.inputs == 3) {
+      if (inputCount(op) == 3) {
         for (size_t i = 0; i < rows[2].size() / 2; ++i) setSample16(rows[2].data(), i, thirds[t]);
       }
       for (const RowAmounts amounts : amountCasesFor(op, 10)) {
@@ -582,7 +570,8 @@ TEST_P(KernelEquivalence16, EveryOperandWhereCheap) {
 // of them over the inputs, at every depth and amount case: above the
 // depth's largest the formulas saturate or wrap as the scalar form does.
 TEST_P(KernelEquivalence16, CornerSamplesAtEveryDepth) {
-  for (const RowOperation& op : rowOperations()) {
+  for (const ScriptFunction* row : operationRows()) {
+    const ScriptFunction& op = *row;
     for (int bits : kDepths) {
       const int m = (1 << bits) - 1;
       const int h = 1 << (bits - 1);
@@ -590,7 +579,7 @@ TEST_P(KernelEquivalence16, CornerSamplesAtEveryDepth) {
                                   m - 1, m,     m + 1, m + 2, 2 * m, 32767, 32768,
                                   32769, 65534, 65535, 12345, 40000};
       for (int& value : corners) value &= 0xFFFF;
-      const auto rows = everyCombination(corners, op.inputs);
+      const auto rows = everyCombination(corners, inputCount(op));
       for (const RowAmounts amounts : amountCasesFor(op, bits)) {
         expectSamplesEqualScalar(op, vector, rows, amounts);
         if (HasFatalFailure()) return;
@@ -605,7 +594,8 @@ TEST_P(KernelEquivalence16, CornerSamplesAtEveryDepth) {
 // written or read past the row's end would reach into the fence.
 TEST_P(KernelEquivalence16, NeverTouchesBytesOutsideTheRow) {
   enum class Placement { atEnd, atStart, oddBeforeEnd };
-  for (const RowOperation& op : rowOperations()) {
+  for (const ScriptFunction* row : operationRows()) {
+    const ScriptFunction& op = *row;
     for (int bits : kDepths) {
       const RowAmounts amounts = amountCasesFor(op, bits).back();
       for (int width : rowWidths()) {
@@ -614,7 +604,7 @@ TEST_P(KernelEquivalence16, NeverTouchesBytesOutsideTheRow) {
              {Placement::atEnd, Placement::atStart, Placement::oddBeforeEnd}) {
           std::vector<std::unique_ptr<FencedRegion>> regions;
           uint8_t* rows[4] = {};
-          for (int i = 0; i <= op.inputs; ++i) {
+          for (int i = 0; i <= inputCount(op); ++i) {
             regions.push_back(std::make_unique<FencedRegion>(bytes + 1));
             FencedRegion& region = *regions.back();
             rows[i] = placement == Placement::atStart ? region.first()
@@ -646,7 +636,8 @@ TEST_P(KernelEquivalence16, PlanesEqualScalarForEveryPitchAndHeight) {
   const std::vector<PlaneShape> shapes = {{256, 256},   {260, 272},   {260, 264},
                                           {400, 512},   {666, 672},   {666, 680},
                                           {1280, 1280}, {1440, 1536}, {3840, 3840}};
-  for (const RowOperation& op : rowOperations()) {
+  for (const ScriptFunction* row : operationRows()) {
+    const ScriptFunction& op = *row;
     for (int bits : kDepths) {
       expectPlanesEqualScalar(op, vector, 2, amountCasesFor(op, bits).back(), shapes);
       if (HasFatalFailure()) return;
