@@ -14,12 +14,14 @@ set(QUORVANT_ENTRY_SOURCES
   ${QUORVANT_SOURCE_ROOT}/hosts/avisynth2/entry.cpp
   ${QUORVANT_SOURCE_ROOT}/hosts/avisynth2/filter.cpp)
 
-# The AviSynth+ C interface's entry and its filter (Linux library only: it
-# finds the host's functions with the dynamic linker).
+# The AviSynth+ C interface's entry and its filter, in every build, and the
+# look-up of the host's functions of each platform: through the dynamic
+# linker, or in the host's loaded AviSynth.dll.
 set(QUORVANT_C_ENTRY_SOURCES
   ${QUORVANT_SOURCE_ROOT}/hosts/avisynth_c/entry.cpp
-  ${QUORVANT_SOURCE_ROOT}/hosts/avisynth_c/host_lookup.cpp
   ${QUORVANT_SOURCE_ROOT}/hosts/avisynth_c/filter.cpp)
+set(QUORVANT_C_HOST_LOOKUP_POSIX ${QUORVANT_SOURCE_ROOT}/hosts/avisynth_c/host_lookup_posix.cpp)
+set(QUORVANT_C_HOST_LOOKUP_WINDOWS ${QUORVANT_SOURCE_ROOT}/hosts/avisynth_c/host_lookup_windows.cpp)
 
 # The VapourSynth entry and its filter, in the Linux library only.
 set(QUORVANT_VAPOURSYNTH_SOURCES

@@ -1,11 +1,6 @@
 #include "base/c_runtime.h"
+#include "base/kernel32.h"
 #include "conformance/avisynth2/plugin_loader.h"
-
-extern "C" {
-__declspec(dllimport) void* __stdcall LoadLibraryA(const char* fileName);
-__declspec(dllimport) void* __stdcall GetProcAddress(void* module, const char* procName);
-__declspec(dllimport) unsigned long __stdcall GetLastError();
-}
 
 namespace quorvant::test {
 namespace {

@@ -1,6 +1,9 @@
 // The C plugin interface's entry, which AviSynth+ looks for before the
 // version-2 one: it finds the host's functions, registers the script
-// functions of the table and answers the description.
+// functions of the table and answers the description. The same in every
+// build: on 32-bit Windows it is __stdcall, exported as
+// _avisynth_c_plugin_init@4, the name that host looks for first.
+#include "base/export.h"
 #include "filters/function_table.h"
 #include "hosts/avisynth_c/filter.h"
 #include "hosts/avisynth_c/host_lookup.h"
@@ -42,7 +45,8 @@ const CEntryTable& entryTable(const void* addressInHost) {
   return table;
 }
 
-AVS_Value CreateAvisynthCFilter(AVS_ScriptEnvironment* env, AVS_Value args, void* userData) {
+AVS_Value AVSC_CALL CreateAvisynthCFilter(AVS_ScriptEnvironment* env, AVS_Value args,
+                                          void* userData) {
   const CRegistration& registration = *static_cast<const CRegistration*>(userData);
   return createAvisynthCFilter(*registration.host, *registration.function, env, args);
 }
@@ -52,8 +56,8 @@ AVS_Value CreateAvisynthCFilter(AVS_ScriptEnvironment* env, AVS_Value args, void
 
 // The host called this entry from its own library, so the return address
 // tells where to find its functions. Without them nothing is registered.
-extern "C" __attribute__((visibility("default"))) const char* avisynth_c_plugin_init(
-    AVS_ScriptEnvironment* env) {
+extern "C" QUORVANT_EXPORT const char* AVSC_CALL
+avisynth_c_plugin_init(AVS_ScriptEnvironment* env) {
   using namespace quorvant;
   const CEntryTable& table = entryTable(__builtin_return_address(0));
   if (table.found) {

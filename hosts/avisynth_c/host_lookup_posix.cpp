@@ -1,21 +1,15 @@
-#include "hosts/avisynth_c/host_lookup.h"
-
 #include <dlfcn.h>
 #include <stdio.h>
+
+#include "hosts/avisynth_c/host_lookup.h"
 
 namespace quorvant {
 namespace {
 
 // Every function from one library handle (or RTLD_DEFAULT), or none.
 bool lookUpAll(void* library, AvsCFunctions& functions) {
-  AvsCFunctions found;
-#define QUORVANT_LOOK_UP(name, result, params)                                   \
-  found.name = reinterpret_cast<result(*) params>(dlsym(library, "avs_" #name)); \
-  if (!found.name) return false;
-  QUORVANT_AVS_C_FUNCTIONS(QUORVANT_LOOK_UP)
-#undef QUORVANT_LOOK_UP
-  functions = found;
-  return true;
+  return lookUpAvsCFunctions([library](const char* name) { return dlsym(library, name); },
+                             functions);
 }
 
 // In an already loaded library, opened by name without loading anything and
