@@ -4,6 +4,7 @@
 // build: on 32-bit Windows it is __stdcall, exported as
 // _avisynth_c_plugin_init@4, the name that host looks for first.
 #include "base/export.h"
+#include "base/once.h"
 #include "filters/function_table.h"
 #include "hosts/avisynth_c/filter.h"
 #include "hosts/avisynth_c/host_lookup.h"
@@ -22,26 +23,25 @@ struct CRegistration {
 // per row pointing at them. The host calls creators and filters from any
 // thread long after the entry's environment is gone, and the interface tells
 // a plugin neither when an environment ends nor when the library is
-// unloaded, so this lives as long as the library and is read-only once made
-// (a function-local static: made once, even when two environments load the
-// library at the same time).
-class CEntryTable {
- public:
-  explicit CEntryTable(const void* addressInHost) : found(findAvsCFunctions(addressInHost, host)) {
-    for (int i = 0; i < kScriptFunctionCount; ++i) {
-      registrations[i] = CRegistration{&host, &kScriptFunctions[i]};
-    }
-  }
-  CEntryTable(const CEntryTable&) = delete;
-  CEntryTable& operator=(const CEntryTable&) = delete;
-
-  AvsCFunctions host = {};
-  const bool found;
-  CRegistration registrations[kScriptFunctionCount] = {};
+// unloaded, so this lives as long as the library and is read-only once made.
+// Made once, even when two environments load the library at the same time
+// (on Windows too, whose builds guard no static's initialization: the table
+// is zero until its Once fills it).
+struct CEntryTable {
+  Once made;
+  bool found;
+  AvsCFunctions host;
+  CRegistration registrations[kScriptFunctionCount];
 };
 
 const CEntryTable& entryTable(const void* addressInHost) {
-  static const CEntryTable table(addressInHost);
+  static CEntryTable table;
+  table.made.run([addressInHost] {
+    table.found = findAvsCFunctions(addressInHost, table.host);
+    for (int i = 0; i < kScriptFunctionCount; ++i) {
+      table.registrations[i] = CRegistration{&table.host, &kScriptFunctions[i]};
+    }
+  });
   return table;
 }
 
