@@ -116,6 +116,7 @@ enum {
   AVS_PLANAR_Y = 1,
   AVS_PLANAR_U = 2,
   AVS_PLANAR_V = 4,
+  AVS_PLANAR_A = 16,
 };
 
 // The host raises a requested alignment to its own (64).
