@@ -76,7 +76,6 @@ struct Argument {
   Kind kind;
   int value;  // source index, index of an earlier call, or the integer
 };
-constexpr int kMaxArguments = 5;
 struct Call {
   const char* function;
   int argumentCount;

@@ -1,9 +1,10 @@
 // What a host sees of the library, written out here independently of the
 // library's own code (nothing here comes from filters/ or kernels/): the
 // script functions with their parameter strings, their clips, fetch order
-// and output frame, the construction messages, the pixel types the C entry
-// takes and refuses, and each function's output sample as a plain formula
-// at every depth. The case list (case_list.h) is built on these
+// and output frame, the construction and out-of-memory messages, the
+// arguments' names in VapourSynth, the pixel types the C entry takes and
+// refuses, and each function's output sample as a plain formula at every
+// depth. The case list (case_list.h) is built on these
 // facts, and each host entry's driver (avisynth2/ for the version-2 entry)
 // runs the cases through its own interface. Freestanding: no host type and
 // no standard library.
@@ -34,6 +35,7 @@ constexpr int kMessageKinds = 7;
 
 constexpr int kMaxClips = 3;
 constexpr int kMaxIntegers = 2;
+constexpr int kMaxArguments = kMaxClips + kMaxIntegers;
 
 // The CPU flag bits of the AviSynth interfaces.
 constexpr int kCpuMmx = 0x04;
@@ -75,6 +77,11 @@ struct FunctionFacts {
   // Its filter class's kMessageKinds messages (by MessageKind; none for the
   // extra clips of a function without any). Unsign reports Sign's.
   const char* const* messages;
+  // What its creator reports without storage for the filter, in the
+  // AviSynth interfaces (Unsign reports Sign's).
+  const char* outOfMemory;
+  // Its arguments' names in VapourSynth, in argument order.
+  const char* vapourSynthNames[kMaxArguments];
   int cpuFlag;  // the host must report it
   // Into the first clip's frame when only the call holds it; else, and
   // always for the others, into a new frame.

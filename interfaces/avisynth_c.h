@@ -2,7 +2,7 @@
 // uses it: the value, clip description and filter record layouts, the
 // constants, and the host's functions as one table of pointers. Written for
 // this library from the interface's binary facts. The host's functions are
-// found at run time (plugin/c_host_lookup.h), so nothing here declares them
+// found at run time (hosts/avisynth_c/host_lookup.h), so nothing here declares them
 // as symbols: the plugin never links against a host library.
 #ifndef QUORVANT_INTERFACES_AVISYNTH_C_H
 #define QUORVANT_INTERFACES_AVISYNTH_C_H

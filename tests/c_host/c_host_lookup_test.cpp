@@ -1,12 +1,11 @@
 // Finding the host's functions in a program that linked the host library:
 // through the library that holds the caller's address, and through the
 // global scope when the address tells nothing.
-#include "plugin/c_host_lookup.h"
-
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include "hosts/avisynth_c/host_lookup.h"
 #include "tests/c_host/c_test_host.h"
 
 namespace quorvant::test::c_host {

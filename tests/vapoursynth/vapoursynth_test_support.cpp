@@ -1,7 +1,5 @@
 #include "tests/vapoursynth/vapoursynth_test_support.h"
 
-#include <map>
-
 #include "conformance/case_list.h"
 #include "tests/plugin_test_support.h"
 
@@ -32,29 +30,16 @@ int PlaneBytes::sample(size_t i) const {
 VSVideoFormat gray8() { return videoFormat(cfGray, stInteger, 8, 0, 0); }
 VSVideoFormat yuv420p8() { return videoFormat(cfYUV, stInteger, 8, 1, 1); }
 
-const std::vector<std::string>& argumentNames(const FunctionFacts& function) {
-  static const std::map<std::string, std::vector<std::string>> names = {
-      {"SimpleAverage", {"clipa", "clipb"}},
-      {"Clamp", {"clip", "upper", "lower", "upper_margin", "lower_margin"}},
-      {"ShiftedMinimum", {"clip", "shift", "limit"}},
-      {"SubtractAndSign", {"clipa", "clipb"}},
-      {"Sign", {"clip"}},
-      {"Unsign", {"clip"}},
-  };
-  return names.at(function.name);
-}
-
 Arguments scriptArguments(const FunctionFacts& function, const std::vector<VSNode*>& clips,
                           const int* integers) {
   Arguments arguments;
-  const std::vector<std::string>& names = argumentNames(function);
   size_t clip = 0;
   size_t integer = 0;
   for (size_t i = 0; function.parameters[i]; ++i) {
     if (function.parameters[i] == 'c') {
-      arguments.clip(names[i], clips[clip++]);
+      arguments.clip(function.vapourSynthNames[i], clips[clip++]);
     } else {
-      arguments.integer(names[i], integers[integer++]);
+      arguments.integer(function.vapourSynthNames[i], integers[integer++]);
     }
   }
   return arguments;

@@ -56,11 +56,8 @@ struct PlaneBytes {
   int sample(size_t i) const;
 };
 
-// VapourSynth's names of a function's arguments, in the script's order.
-const std::vector<std::string>& argumentNames(const FunctionFacts& function);
-
 // A call's arguments: the clips and the script integers, each in argument
-// order, put in the script's order under VapourSynth's names.
+// order, put in the script's order under VapourSynth's names (the facts').
 Arguments scriptArguments(const FunctionFacts& function, const std::vector<VSNode*>& clips,
                           const int* integers);
 // The script integers of a case that does not choose its own: the

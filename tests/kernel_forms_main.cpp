@@ -5,12 +5,12 @@
 // A form the processor lacks is skipped, and said so.
 #include <stdint.h>
 
+#include "base/c_runtime.h"
+#include "base/program_main.h"
 #include "conformance/report.h"
 #include "filters/function_table.h"
 #include "kernels/instruction_set.h"
 #include "kernels/row_kernels.h"
-#include "windows/runtime/c_runtime.h"
-#include "windows/runtime/program_main.h"
 
 namespace quorvant::test {
 namespace {

@@ -10,10 +10,9 @@
 #include <new>
 
 #include "filters/function_table.h"
-#include "filters/vapoursynth_filter.h"
+#include "hosts/vapoursynth/filter.h"
 #include "interfaces/vapoursynth.h"
 #include "kernels/instruction_set.h"
-#include "kernels/row_kernels.h"
 
 namespace quorvant {
 namespace {
@@ -24,92 +23,24 @@ constexpr int kPluginVersion = (QUORVANT_VERSION_MAJOR << 16) | QUORVANT_VERSION
 constexpr char kReturnType[] = "clip:vnode;";
 constexpr char kPlanes[] = "planes";
 
-// Each script function's argument string in VapourSynth: argument i is the
-// script's argument i of the function table (clips `vnode`, amounts `int`),
-// then the optional list of planes.
-struct VapourSynthArguments {
-  const char* function;
-  const char* arguments;
+// A function's argument string in VapourSynth: argument i is the script's
+// argument i of its row, under the row's name for it (clips `vnode`,
+// amounts `int`), then the optional list of planes.
+struct ArgumentString {
+  char text[256];
 };
-constexpr VapourSynthArguments kArguments[] = {
-    {"SimpleAverage", "clipa:vnode;clipb:vnode;planes:int[]:opt;"},
-    {"Clamp",
-     "clip:vnode;upper:vnode;lower:vnode;upper_margin:int;lower_margin:int;planes:int[]:opt;"},
-    {"ShiftedMinimum", "clip:vnode;shift:int;limit:vnode;planes:int[]:opt;"},
-    {"SubtractAndSign", "clipa:vnode;clipb:vnode;planes:int[]:opt;"},
-    {"Sign", "clip:vnode;planes:int[]:opt;"},
-    {"Unsign", "clip:vnode;planes:int[]:opt;"},
-};
-constexpr char kPlanesArgument[] = "planes:int[]:opt;";
-
-constexpr bool sameText(const char* a, const char* b) {
-  while (*a && *a == *b) ++a, ++b;
-  return *a == *b;
-}
-
-// The argument string of a row of the function table; null if it has none.
-constexpr const char* argumentsOf(const ScriptFunction& function) {
-  for (const VapourSynthArguments& entry : kArguments) {
-    if (sameText(entry.function, function.name)) return entry.arguments;
+ArgumentString argumentString(const ScriptFunction& function) {
+  ArgumentString arguments = {};
+  size_t length = 0;
+  for (int i = 0; function.parameters[i] && length < sizeof arguments.text; ++i) {
+    length += size_t(snprintf(arguments.text + length, sizeof arguments.text - length, "%s:%s;",
+                              argumentName(function, i),
+                              function.parameters[i] == 'c' ? "vnode" : "int"));
   }
-  return nullptr;
-}
-
-// Where item `position` of an argument string begins.
-constexpr const char* argumentAt(const char* arguments, int position) {
-  for (; position > 0 && *arguments; ++arguments) {
-    if (*arguments == ';') --position;
+  if (length < sizeof arguments.text) {
+    snprintf(arguments.text + length, sizeof arguments.text - length, "%s:int[]:opt;", kPlanes);
   }
   return arguments;
-}
-
-// Whether item `position` has this type (the text between its first ':'
-// and the next ':' or ';').
-constexpr bool argumentHasType(const char* arguments, int position, const char* type) {
-  const char* field = argumentAt(arguments, position);
-  while (*field && *field != ':' && *field != ';') ++field;
-  if (*field != ':') return false;
-  for (++field; *type; ++field, ++type) {
-    if (*field != *type) return false;
-  }
-  return *field == ':' || *field == ';';
-}
-
-// A clip at argument 0 and at each extra clip's position, an integer at each
-// amount's, and the planes last.
-constexpr bool argumentsFit(const ScriptFunction& function) {
-  const char* arguments = argumentsOf(function);
-  if (!arguments || !argumentHasType(arguments, 0, "vnode")) return false;
-  for (int i = 0; i < function.extraClipCount; ++i) {
-    if (!argumentHasType(arguments, function.extraClips[i].position, "vnode")) return false;
-  }
-  for (int i = 0; i < function.amountCount; ++i) {
-    if (!argumentHasType(arguments, function.amounts[i].position, "int")) return false;
-  }
-  const int planes = 1 + function.extraClipCount + function.amountCount;
-  return sameText(argumentAt(arguments, planes), kPlanesArgument);
-}
-
-constexpr bool everyFunctionHasFittingArguments() {
-  for (const ScriptFunction& function : kScriptFunctions) {
-    if (!argumentsFit(function)) return false;
-  }
-  return true;
-}
-static_assert(everyFunctionHasFittingArguments(),
-              "a function's VapourSynth arguments do not fit its row of the function table");
-
-// The name of argument `position`: its text before the first ':'.
-struct ArgumentName {
-  char text[32];
-};
-ArgumentName argumentName(const char* arguments, int position) {
-  const char* item = argumentAt(arguments, position);
-  ArgumentName name = {};
-  size_t length = strcspn(item, ":;");
-  if (length >= sizeof name.text) length = sizeof name.text - 1;
-  memcpy(name.text, item, length);
-  return name;
 }
 
 // Sets "<function>: <message>" as the call's error.
@@ -154,31 +85,25 @@ class PendingFilter {
 // when one cannot be read or does not fit the first.
 bool readClips(const ScriptFunction& function, const VSMap* in, VSMap* out, const VSAPI* vsapi,
                VapourSynthFilter& filter) {
-  for (int i = 0; i <= function.extraClipCount; ++i) {
-    const int position = i == 0 ? 0 : function.extraClips[i - 1].position;
-    const ArgumentName key = argumentName(argumentsOf(function), position);
+  for (int i = 0; i < inputCount(function); ++i) {
+    const char* key = argumentName(function, i == 0 ? 0 : function.extraClips[i - 1].position);
     int error = peSuccess;
-    VSNode* node = vsapi->mapGetNode(in, key.text, 0, &error);
+    VSNode* node = vsapi->mapGetNode(in, key, 0, &error);
     if (!node || error != peSuccess) {
-      callError(out, vsapi, function.name, "argument %s cannot be read as a clip", key.text);
+      callError(out, vsapi, function.name, "argument %s cannot be read as a clip", key);
       return false;
     }
     filter.inputs[filter.inputCount++] = node;
   }
-  const VSVideoInfo& first = *vsapi->getVideoInfo(filter.inputs[0]);
-  if (const char* fault = firstClipFault(first)) {
+  const VSVideoInfo* clips[kMaxClips] = {};
+  for (int i = 0; i < filter.inputCount; ++i) clips[i] = vsapi->getVideoInfo(filter.inputs[i]);
+  if (const char* fault = clipsFault(function, clips)) {
     callError(out, vsapi, function.name, "%s", fault);
     return false;
   }
-  for (int i = 1; i < filter.inputCount; ++i) {
-    if (!sameFormatAndDimensions(first, *vsapi->getVideoInfo(filter.inputs[i]))) {
-      callError(out, vsapi, function.name, "all clips must have the same format and dimensions");
-      return false;
-    }
-  }
-  filter.vi = first;
+  filter.vi = *clips[0];
   for (int i = 0; i < filter.inputCount; ++i) {
-    filter.lastFrame[i] = vsapi->getVideoInfo(filter.inputs[i])->numFrames - 1;
+    filter.lastFrame[i] = clips[i]->numFrames - 1;
     filter.firstUse[i] = i;
     for (int j = 0; j < i; ++j) {
       if (filter.inputs[j] == filter.inputs[i]) {
@@ -190,21 +115,23 @@ bool readClips(const ScriptFunction& function, const VSMap* in, VSMap* out, cons
   return true;
 }
 
-// Reads the amounts as 8-bit amounts: the low 8 bits of the 64-bit values.
-bool readAmounts(const ScriptFunction& function, const VSMap* in, VSMap* out, const VSAPI* vsapi,
-                 VapourSynthFilter& filter) {
-  long long amounts[kMaxAmounts] = {};
+// Reads the amounts (64-bit values) and makes the call of the first clip's
+// sample size: its kernel, of the most capable form that the processor has,
+// and its amounts, each the low bits of its value.
+bool readCall(const ScriptFunction& function, const VSMap* in, VSMap* out, const VSAPI* vsapi,
+              VapourSynthFilter& filter) {
+  int64_t values[kMaxArguments] = {};
   for (int i = 0; i < function.amountCount; ++i) {
-    const ArgumentName key = argumentName(argumentsOf(function), function.amounts[i].position);
+    const Operand& amount = function.amounts[i];
     int error = peSuccess;
-    const int64_t value = vsapi->mapGetInt(in, key.text, 0, &error);
+    values[amount.position] = vsapi->mapGetInt(in, amount.name, 0, &error);
     if (error != peSuccess) {
-      callError(out, vsapi, function.name, "argument %s cannot be read as an integer", key.text);
+      callError(out, vsapi, function.name, "argument %s cannot be read as an integer", amount.name);
       return false;
     }
-    amounts[i] = static_cast<long long>(value);
   }
-  filter.amounts = rowAmountsAtDepth(8, amounts[0], amounts[1]);
+  filter.call = lumaCall(function, filter.vi.format.bitsPerSample, kEveryInstructionSet,
+                         RowCover::exact, [&values](int position) { return values[position]; });
   return true;
 }
 
@@ -213,10 +140,9 @@ bool readAmounts(const ScriptFunction& function, const VSMap* in, VSMap* out, co
 bool readPlanes(const ScriptFunction& function, const VSMap* in, VSMap* out, const VSAPI* vsapi,
                 VapourSynthFilter& filter) {
   const int count = vsapi->mapNumElements(in, kPlanes);
-  if (count < 0) {
-    filter.computed[0] = true;
-    return true;
-  }
+  if (count < 0) return true;
+  bool* computed = filter.call.computed;
+  computed[0] = false;
   for (int i = 0; i < count; ++i) {
     int error = peSuccess;
     const int64_t plane = vsapi->mapGetInt(in, kPlanes, i, &error);
@@ -228,11 +154,11 @@ bool readPlanes(const ScriptFunction& function, const VSMap* in, VSMap* out, con
       callError(out, vsapi, function.name, "plane index %lld is out of range", (long long)plane);
       return false;
     }
-    if (filter.computed[plane]) {
+    if (computed[plane]) {
       callError(out, vsapi, function.name, "plane %lld is listed twice", (long long)plane);
       return false;
     }
-    filter.computed[plane] = true;
+    computed[plane] = true;
   }
   return true;
 }
@@ -245,13 +171,11 @@ void VS_CALL createFilter(const VSMap* in, VSMap* out, void* userData, VSCore* c
     callError(out, vsapi, function.name, "out of memory");
     return;
   }
-  filter->name = function.name;
   if (!readClips(function, in, out, vsapi, *filter.get()) ||
-      !readAmounts(function, in, out, vsapi, *filter.get()) ||
+      !readCall(function, in, out, vsapi, *filter.get()) ||
       !readPlanes(function, in, out, vsapi, *filter.get())) {
     return;
   }
-  filter->row = rowKernelForProcessor(function.operation, InstructionSet::avx2, 1);
 
   // Output frame n needs frame n of every input: strictly spatial, unless an
   // input is shorter (its last frame then serves the rest).
@@ -282,7 +206,7 @@ VapourSynthPluginInit2(VSPlugin* plugin, const VSPLUGINAPI* vspapi) {
   vspapi->configPlugin(kIdentifier, kNamespace, kPluginDescription, kPluginVersion,
                        VS_API_VERSION_4_0, 0, plugin);
   for (const ScriptFunction& function : kScriptFunctions) {
-    vspapi->registerFunction(function.name, argumentsOf(function), kReturnType, createFilter,
-                             const_cast<ScriptFunction*>(&function), plugin);
+    vspapi->registerFunction(function.name, argumentString(function).text, kReturnType,
+                             createFilter, const_cast<ScriptFunction*>(&function), plugin);
   }
 }

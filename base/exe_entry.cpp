@@ -1,8 +1,8 @@
 // Start-up of a freestanding Windows program: no C runtime start-up code is
 // linked, so the entry asks msvcrt for the arguments, runs the program and
 // leaves through exit, which flushes and closes the streams.
-#include "windows/runtime/c_runtime.h"
-#include "windows/runtime/program_main.h"
+#include "base/c_runtime.h"
+#include "base/program_main.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The CPU flags that the AviSynth interfaces report (the same bits in the
 // class interface and the C interface), and what they allow a filter.
-#ifndef QUORVANT_FILTERS_HOST_CPU_FLAGS_H
-#define QUORVANT_FILTERS_HOST_CPU_FLAGS_H
+#ifndef QUORVANT_FILTERS_CPU_FLAGS_H
+#define QUORVANT_FILTERS_CPU_FLAGS_H
 
 #include "kernels/instruction_set.h"
 
@@ -14,10 +14,10 @@ constexpr int kCpuFlagSse2 = 0x20;
 // The most capable instruction set that a filter may use under the host's
 // flags: without SSE2 in them, nothing beyond the 64-bit multimedia forms
 // (on x86-64, which has none, the scalar forms).
-constexpr InstructionSet instructionSetCeiling(int hostCpuFlags) {
-  return (hostCpuFlags & kCpuFlagSse2) ? InstructionSet::avx2 : InstructionSet::mmx;
+constexpr InstructionSet instructionSetCeiling(int cpuFlags) {
+  return (cpuFlags & kCpuFlagSse2) ? InstructionSet::avx2 : InstructionSet::mmx;
 }
 
 }  // namespace quorvant
 
-#endif  // QUORVANT_FILTERS_HOST_CPU_FLAGS_H
+#endif  // QUORVANT_FILTERS_CPU_FLAGS_H

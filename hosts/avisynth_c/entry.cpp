@@ -1,10 +1,10 @@
 // The C plugin interface's entry, which AviSynth+ looks for before the
 // version-2 one: it finds the host's functions, registers the script
 // functions of the table and answers the description.
-#include "filters/c_luma_filter.h"
 #include "filters/function_table.h"
+#include "hosts/avisynth_c/filter.h"
+#include "hosts/avisynth_c/host_lookup.h"
 #include "interfaces/avisynth_c.h"
-#include "plugin/c_host_lookup.h"
 
 namespace quorvant {
 namespace {
@@ -42,9 +42,9 @@ const CEntryTable& entryTable(const void* addressInHost) {
   return table;
 }
 
-AVS_Value CreateCLumaFilter(AVS_ScriptEnvironment* env, AVS_Value args, void* userData) {
+AVS_Value CreateAvisynthCFilter(AVS_ScriptEnvironment* env, AVS_Value args, void* userData) {
   const CRegistration& registration = *static_cast<const CRegistration*>(userData);
-  return createCLumaFilter(*registration.host, *registration.function, env, args);
+  return createAvisynthCFilter(*registration.host, *registration.function, env, args);
 }
 
 }  // namespace
@@ -59,7 +59,7 @@ extern "C" __attribute__((visibility("default"))) const char* avisynth_c_plugin_
   if (table.found) {
     for (const CRegistration& registration : table.registrations) {
       table.host.add_function(env, registration.function->name, registration.function->parameters,
-                              CreateCLumaFilter, const_cast<CRegistration*>(&registration));
+                              CreateAvisynthCFilter, const_cast<CRegistration*>(&registration));
     }
   }
   return kPluginDescription;

@@ -1,4 +1,4 @@
-#include "plugin/c_host_lookup.h"
+#include "hosts/avisynth_c/host_lookup.h"
 
 #include <dlfcn.h>
 #include <stdio.h>

@@ -2,8 +2,8 @@
 // link against the host library: the host program may have linked it (its
 // symbols are global) or opened it privately (RTLD_LOCAL), and only a look-up
 // in the library that called the entry works in both cases.
-#ifndef QUORVANT_PLUGIN_C_HOST_LOOKUP_H
-#define QUORVANT_PLUGIN_C_HOST_LOOKUP_H
+#ifndef QUORVANT_HOSTS_AVISYNTH_C_HOST_LOOKUP_H
+#define QUORVANT_HOSTS_AVISYNTH_C_HOST_LOOKUP_H
 
 #include "interfaces/avisynth_c.h"
 
@@ -18,4 +18,4 @@ bool findAvsCFunctions(const void* addressInHost, AvsCFunctions& functions);
 
 }  // namespace quorvant
 
-#endif  // QUORVANT_PLUGIN_C_HOST_LOOKUP_H
+#endif  // QUORVANT_HOSTS_AVISYNTH_C_HOST_LOOKUP_H

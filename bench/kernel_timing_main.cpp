@@ -12,12 +12,12 @@
 // give the best of them a fair chance to be one that nothing interrupted.
 #include <stdint.h>
 
+#include "base/c_runtime.h"
+#include "base/program_main.h"
 #include "filters/function_table.h"
 #include "filters/plane_walk.h"
 #include "kernels/instruction_set.h"
 #include "kernels/row_kernels.h"
-#include "windows/runtime/c_runtime.h"
-#include "windows/runtime/program_main.h"
 
 extern "C" {
 __declspec(dllimport) int __stdcall QueryPerformanceCounter(int64_t* count);
@@ -213,7 +213,7 @@ void timeOperation(const ScriptFunction& function, FrameSize size, const Forms& 
   printFixed(chosen / copy, 2, 8);
   printFixed(scalar / chosen, 2, 10);
   printf("\n");
-  test::flushOutput();
+  flushOutput();
 }
 
 }  // namespace
@@ -233,7 +233,7 @@ int programMain(int, char**) {
   printf("k/copy: the dispatched form (%s) over a copy of as many bytes (msvcrt memcpy).\n",
          instructionSetName(dispatched));
   printHeader(forms);
-  test::flushOutput();
+  flushOutput();
   for (const FrameSize& size : kFrameSizes) {
     for (int operation = 0; operation < kOperationCount; ++operation) {
       timeOperation(functionOf(Operation(operation)), size, forms, dispatched,

@@ -1,8 +1,10 @@
-// The few C runtime functions that the conformance programs use. The Windows
-// build is freestanding: there they are declared here and imported from
-// msvcrt.dll; a hosted build takes them from the system's headers.
-#ifndef QUORVANT_WINDOWS_RUNTIME_C_RUNTIME_H
-#define QUORVANT_WINDOWS_RUNTIME_C_RUNTIME_H
+// The few C runtime functions that the programs built for every platform use
+// (the conformance host, the kernel forms check, the kernel timing). The
+// Windows build is freestanding: there they are declared here and imported
+// from msvcrt.dll; a hosted build (Linux) takes them from the system's
+// headers.
+#ifndef QUORVANT_BASE_C_RUNTIME_H
+#define QUORVANT_BASE_C_RUNTIME_H
 
 #include <stddef.h>
 
@@ -24,12 +26,12 @@ int __cdecl strcmp(const char* first, const char* second);
 #include <string.h>
 #endif
 
-namespace quorvant::test {
+namespace quorvant {
 
 // Output reaches the terminal before anything else happens: a crash in the
 // code under test must not swallow what was printed before it.
 inline void flushOutput() { fflush(nullptr); }
 
-}  // namespace quorvant::test
+}  // namespace quorvant
 
-#endif  // QUORVANT_WINDOWS_RUNTIME_C_RUNTIME_H
+#endif  // QUORVANT_BASE_C_RUNTIME_H

@@ -1,9 +1,10 @@
-// The C++ runtime pieces that the compiler calls and msvcrt.dll lacks:
+// The C++ runtime pieces that the compiler calls and msvcrt.dll lacks, for
+// the freestanding Windows builds (the DLLs and their programs):
 //  - __std_terminate, reached when an exception leaves a function that may
 //    not throw; it ends the process as std::terminate does;
 //  - the non-throwing operator new and its operator delete, over msvcrt's
 //    operator new, which answers null when memory runs out.
-#include "plugin/nothrow_new.h"
+#include "base/nothrow_new.h"
 
 extern "C" {
 void __cdecl abort();

@@ -2,8 +2,8 @@
 // the function's row of the table: the creator's checks and the frame
 // callbacks. Each filter keeps its own state in its record's user_data and
 // shares only the read-only table of host functions.
-#ifndef QUORVANT_FILTERS_C_LUMA_FILTER_H
-#define QUORVANT_FILTERS_C_LUMA_FILTER_H
+#ifndef QUORVANT_HOSTS_AVISYNTH_C_FILTER_H
+#define QUORVANT_HOSTS_AVISYNTH_C_FILTER_H
 
 #include "filters/function_table.h"
 #include "interfaces/avisynth_c.h"
@@ -14,9 +14,9 @@ namespace quorvant {
 // value holding one reference to a new filter, or an error value with one
 // of the row's messages, in the version-2 entry's check order. A failed
 // call keeps no reference. `host` must outlive the filter.
-AVS_Value createCLumaFilter(const AvsCFunctions& host, const ScriptFunction& function,
-                            AVS_ScriptEnvironment* env, AVS_Value args);
+AVS_Value createAvisynthCFilter(const AvsCFunctions& host, const ScriptFunction& function,
+                                AVS_ScriptEnvironment* env, AVS_Value args);
 
 }  // namespace quorvant
 
-#endif  // QUORVANT_FILTERS_C_LUMA_FILTER_H
+#endif  // QUORVANT_HOSTS_AVISYNTH_C_FILTER_H

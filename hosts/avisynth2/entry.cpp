@@ -1,11 +1,11 @@
 // The entry the host calls once after loading the library: it registers the
 // script functions of the function table and answers the description. Each
 // operation has one creator, which builds its filter from a script call.
+#include "base/nothrow_new.h"
+#include "filters/cpu_flags.h"
 #include "filters/function_table.h"
-#include "filters/host_cpu_flags.h"
-#include "filters/luma_filter.h"
+#include "hosts/avisynth2/filter.h"
 #include "interfaces/avisynth.h"
-#include "plugin/nothrow_new.h"
 
 #if defined(_WIN32)
 #define QUORVANT_EXPORT __declspec(dllexport)
@@ -21,10 +21,10 @@ namespace {
 // before reading any argument (handing the host an empty clip would report
 // the failure as success); a failing check gives the storage back.
 template <Operation operation>
-AVSValue AVS_CDECL CreateLumaFilter(AVSValue args, void*, IScriptEnvironment* env) {
+AVSValue AVS_CDECL CreateAvisynth2Filter(AVSValue args, void*, IScriptEnvironment* env) {
   const ScriptFunction& function = functionOf(operation);
-  IClip* filter =
-      new (std::nothrow) LumaFilter(function, args, instructionSetCeiling(env->GetCPUFlags()), env);
+  IClip* filter = new (std::nothrow)
+      Avisynth2Filter(function, args, instructionSetCeiling(env->GetCPUFlags()), env);
   if (!filter) {
     env->ThrowError(function.messages.outOfMemory);
     return AVSValue();
@@ -32,22 +32,11 @@ AVSValue AVS_CDECL CreateLumaFilter(AVSValue args, void*, IScriptEnvironment* en
   return AVSValue(filter);
 }
 
-// Sign and Unsign share theirs.
-ApplyFunc creatorOf(Operation operation) {
-  switch (operation) {
-    case Operation::sign:
-      return CreateLumaFilter<Operation::sign>;
-    case Operation::subtractAndSign:
-      return CreateLumaFilter<Operation::subtractAndSign>;
-    case Operation::shiftedMinimum:
-      return CreateLumaFilter<Operation::shiftedMinimum>;
-    case Operation::clamp:
-      return CreateLumaFilter<Operation::clamp>;
-    case Operation::simpleAverage:
-      return CreateLumaFilter<Operation::simpleAverage>;
-  }
-  return nullptr;
-}
+// One creator per operation, from the list of operations: Sign and Unsign
+// share theirs.
+#define QUORVANT_CREATOR(name, extra) CreateAvisynth2Filter<Operation::name>,
+constexpr ApplyFunc kCreators[kOperationCount] = {QUORVANT_OPERATIONS(QUORVANT_CREATOR, )};
+#undef QUORVANT_CREATOR
 
 }  // namespace
 }  // namespace quorvant
@@ -55,7 +44,7 @@ ApplyFunc creatorOf(Operation operation) {
 extern "C" QUORVANT_EXPORT const char* AVS_STDCALL AvisynthPluginInit2(IScriptEnvironment* env) {
   using namespace quorvant;
   for (const ScriptFunction& function : kScriptFunctions) {
-    env->AddFunction(function.name, function.parameters, creatorOf(function.operation), 0);
+    env->AddFunction(function.name, function.parameters, kCreators[int(function.operation)], 0);
   }
   return kPluginDescription;
 }

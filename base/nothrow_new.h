@@ -1,10 +1,10 @@
 // `new (std::nothrow)` in every build. The hosted builds take it from <new>.
 // The freestanding Windows build has no standard library: it declares the
 // tag and the two functions here and defines them in
-// windows/runtime/cxx_runtime.cpp over msvcrt's operator new, which answers
+// base/cxx_runtime.cpp over msvcrt's operator new, which answers
 // null when memory runs out.
-#ifndef QUORVANT_PLUGIN_NOTHROW_NEW_H
-#define QUORVANT_PLUGIN_NOTHROW_NEW_H
+#ifndef QUORVANT_BASE_NOTHROW_NEW_H
+#define QUORVANT_BASE_NOTHROW_NEW_H
 
 #if defined(QUORVANT_FREESTANDING)
 #include <stddef.h>
@@ -23,4 +23,4 @@ void operator delete(void* storage, const std::nothrow_t&) noexcept;
 #include <new>
 #endif
 
-#endif  // QUORVANT_PLUGIN_NOTHROW_NEW_H
+#endif  // QUORVANT_BASE_NOTHROW_NEW_H
