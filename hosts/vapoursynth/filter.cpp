@@ -180,6 +180,7 @@ const char* clipsFault(const ScriptFunction& function, const VSVideoInfo* const*
       return "only clips of constant dimensions are supported";
     case ClipFault::widthsDiffer:
     case ClipFault::heightsDiffer:
+    case ClipFault::depthsDiffer:
       return "all clips must have the same format and dimensions";
   }
   // Formats are compared whole, beyond what the checks compare.

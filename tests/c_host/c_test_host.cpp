@@ -18,6 +18,9 @@
 #define QUORVANT_DECLARE_HOST_FUNCTION(name, result, params) \
   QUORVANT_C_TEST_HOST_EXPORT result avs_##name params;
 QUORVANT_AVS_C_FUNCTIONS(QUORVANT_DECLARE_HOST_FUNCTION)
+#ifndef QUORVANT_C_TEST_HOST_OLDER
+QUORVANT_AVS_C_OPTIONAL_FUNCTIONS(QUORVANT_DECLARE_HOST_FUNCTION)
+#endif
 #undef QUORVANT_DECLARE_HOST_FUNCTION
 QUORVANT_C_TEST_HOST_EXPORT void avs_release_value(AVS_Value value);
 QUORVANT_C_TEST_HOST_EXPORT int avs_get_version(AVS_Clip* clip);
@@ -31,12 +34,6 @@ QUORVANT_C_TEST_HOST_EXPORT const char* avs_get_error(AVS_ScriptEnvironment* env
 QUORVANT_C_TEST_HOST_EXPORT void avs_bit_blt(AVS_ScriptEnvironment* env, uint8_t* dst,
                                              int dst_pitch, const uint8_t* src, int src_pitch,
                                              int row_size, int height);
-#ifndef QUORVANT_C_TEST_HOST_OLDER
-QUORVANT_C_TEST_HOST_EXPORT AVS_VideoFrame* avs_new_video_frame_p_a(AVS_ScriptEnvironment* env,
-                                                                    const AVS_VideoInfo* vi,
-                                                                    const AVS_VideoFrame* prop_src,
-                                                                    int align);
-#endif
 
 namespace quorvant::test::c_host {
 namespace {
