@@ -31,7 +31,7 @@ LumaPattern lumaPatternFor(const Geometry& geometry, int clipIndex) {
   return clipIndex == 1 ? LumaPattern::row : LumaPattern::hashed;
 }
 
-const HostFlags kHostFlags[2] = {{kCpuMmx | kCpuIntegerSse | kCpuSse, "MMX host"},
+const HostFlags kHostFlags[2] = {{kCpuMmx | kCpuIntegerSse | kCpuSse | kCpuOwnFlags, "MMX host"},
                                  {kAllCpuFlags, "SSE2 host"}};
 
 namespace {
@@ -266,8 +266,11 @@ enum class Entry { version2, cInterface };
 // The situations that both entries check, each with the message of `entry`.
 void commonSituations(const FunctionFacts& function, Entry entry, SituationList& list) {
   const ClipShape good = {128, 4, kYv12};
-  const int withoutItsFlag = kAllCpuFlags & ~function.cpuFlag;
-  const int refused = entry == Entry::version2 ? kNotYv12 : kNotPlanarYuvOrY;
+  const bool version2 = entry == Entry::version2;
+  const int itsFlag = version2 ? function.cpuFlag : cEntryCpuFlag(function);
+  const int withoutItsFlag = kAllCpuFlags & ~itsFlag;
+  const int refused = version2 ? kNotYv12 : kNotPlanarYuvOrY;
+  const int missingCpu = version2 ? kMissingCpu : cEntryMissingCpu();
   // Every clip of the right shape but the first, which is given.
   auto add = [&](const char* role, const char* what, ClipShape first, int cpuFlags,
                  int message) -> CheckSituation& {
@@ -287,13 +290,13 @@ void commonSituations(const FunctionFacts& function, Entry entry, SituationList&
   for (int i = 1; i < kMaxClips; ++i) allNarrow.clips[i] = {126, 4, kYv12};
   add(nullptr, "first clip 126 wide, its CPU flag missing", {126, 4, kYv12}, withoutItsFlag,
       kTooNarrow);
-  add(nullptr, "its CPU flag missing", good, withoutItsFlag, kMissingCpu);
-  add(nullptr, "no CPU flag at all", good, 0, kMissingCpu);
+  add(nullptr, "its CPU flag missing", good, withoutItsFlag, missingCpu);
+  add(nullptr, "no CPU flag at all", good, 0, missingCpu);
   add(nullptr, "first clip 128 wide", good, kAllCpuFlags, kCreated);
   add(nullptr, "first clip I420", {128, 4, kI420}, kAllCpuFlags, kCreated);
-  add(nullptr, "the host reports its CPU flag alone", good, function.cpuFlag, kCreated);
+  add(nullptr, "the host reports its CPU flag alone", good, itsFlag, kCreated);
   if (function.clipCount > 1) {
-    add(nullptr, "its CPU flag missing, widths differ", good, withoutItsFlag, kMissingCpu)
+    add(nullptr, "its CPU flag missing, widths differ", good, withoutItsFlag, missingCpu)
         .clips[1] = {130, 4, kYv12};
     CheckSituation& otherTypes =
         add(nullptr, "extra clips of other pixel types, same size", good, kAllCpuFlags, kCreated);
@@ -330,7 +333,7 @@ int cEntryCheckSituationsFor(const FunctionFacts& function, CheckSituation* situ
   SituationList list(situations, kMaxCEntryCheckSituations);
   commonSituations(function, Entry::cInterface, list);
   const int all = kAllCpuFlags;
-  const int withoutItsFlag = kAllCpuFlags & ~function.cpuFlag;
+  const int withoutItsFlag = kAllCpuFlags & ~cEntryCpuFlag(function);
   const int p10 = typeOf("YUV420P10");
   const int p16 = typeOf("YUV420P16");
 
@@ -352,9 +355,9 @@ int cEntryCheckSituationsFor(const FunctionFacts& function, CheckSituation* situ
   list.add("YUV444P16", " first clip 126 wide, its CPU flag missing, extra clips 8-bit",
            {126, 4, typeOf("YUV444P16")}, {128, 4, kYv12}, withoutItsFlag, kTooNarrow);
   list.add("YUV420P10", " first clip, its CPU flag missing, extra clips 8-bit", {128, 4, p10},
-           {128, 4, kYv12}, withoutItsFlag, kMissingCpu);
+           {128, 4, kYv12}, withoutItsFlag, cEntryMissingCpu());
   list.add("YUV420P10", " every clip, the host reports its CPU flag alone", {128, 4, p10},
-           {128, 4, p10}, function.cpuFlag, kCreated);
+           {128, 4, p10}, cEntryCpuFlag(function), kCreated);
 
   // Each extra clip's depth, after its width and height; nothing else of it
   // counts. A sample-bits field that the C entry does not know (float, an

@@ -46,7 +46,7 @@ struct HostFlags {
   int flags;
   const char* name;
 };
-constexpr int kAllCpuFlags = kCpuMmx | kCpuIntegerSse | kCpuSse | kCpuSse2;
+constexpr int kAllCpuFlags = kCpuMmx | kCpuIntegerSse | kCpuSse | kCpuSse2 | kCpuOwnFlags;
 extern const HostFlags kHostFlags[2];
 
 // Script integers, as a script passes them: any int, the corners of

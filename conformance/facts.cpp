@@ -96,7 +96,8 @@ const char* const kSimpleAverageMessages[kMessageKinds] = {
     "SimpleAverage: widths do not match.",
     "SimpleAverage: heights do not match.",
     "SimpleAverage requires planar YUV or Y of 8 to 16 bits.",
-    "SimpleAverage: bit depths do not match."};
+    "SimpleAverage: bit depths do not match.",
+    "SimpleAverage requires NEON."};
 const char* const kClampMessages[kMessageKinds] = {
     "Clamp requires YV12.",
     "Clamp requires frame width at least 128.",
@@ -104,7 +105,8 @@ const char* const kClampMessages[kMessageKinds] = {
     "Clamp: widths do not match.",
     "Clamp: heights do not match.",
     "Clamp requires planar YUV or Y of 8 to 16 bits.",
-    "Clamp: bit depths do not match."};
+    "Clamp: bit depths do not match.",
+    "Clamp requires NEON."};
 const char* const kShiftedMinimumMessages[kMessageKinds] = {
     "ShiftedMinimum requires YV12.",
     "ShiftedMinimum requires frame width at least 128.",
@@ -112,7 +114,8 @@ const char* const kShiftedMinimumMessages[kMessageKinds] = {
     "ShiftedMinimum: widths do not match.",
     "ShiftedMinimum: heights do not match.",
     "ShiftedMinimum requires planar YUV or Y of 8 to 16 bits.",
-    "ShiftedMinimum: bit depths do not match."};
+    "ShiftedMinimum: bit depths do not match.",
+    "ShiftedMinimum requires NEON."};
 const char* const kSubtractAndSignMessages[kMessageKinds] = {
     "SubtractAndSign requires YV12.",
     "SubtractAndSign requires frame width at least 128.",
@@ -120,14 +123,16 @@ const char* const kSubtractAndSignMessages[kMessageKinds] = {
     "SubtractAndSign: widths do not match.",
     "SubtractAndSign: heights do not match.",
     "SubtractAndSign requires planar YUV or Y of 8 to 16 bits.",
-    "SubtractAndSign: bit depths do not match."};
+    "SubtractAndSign: bit depths do not match.",
+    "SubtractAndSign requires NEON."};
 const char* const kSignMessages[kMessageKinds] = {"Sign requires YV12.",
                                                   "Sign requires frame width at least 128.",
                                                   "Sign requires MMX.",
                                                   nullptr,
                                                   nullptr,
                                                   "Sign requires planar YUV or Y of 8 to 16 bits.",
-                                                  nullptr};
+                                                  nullptr,
+                                                  "Sign requires NEON."};
 
 }  // namespace
 
@@ -211,6 +216,12 @@ const FunctionFacts kFunctions[kFunctionCount] = {
      onBytes<signOf>,
      signOf},
 };
+
+int cEntryCpuFlag(const FunctionFacts& function) {
+  return kCpuOwnFlags & kCpuNeon ? kCpuNeon : function.cpuFlag;
+}
+
+MessageKind cEntryMissingCpu() { return kCpuOwnFlags & kCpuNeon ? kMissingNeon : kMissingCpu; }
 
 const FunctionFacts* functionNamed(const char* name) {
   for (const FunctionFacts& function : kFunctions) {

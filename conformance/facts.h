@@ -21,7 +21,8 @@ extern const char kDescription[];
 // clip's type (kNotYv12), its width, the CPU flag, then each extra clip's
 // width and height. The C entry checks the first clip's type against every
 // depth and layout it takes (kNotPlanarYuvOrY), its width, the CPU flag,
-// then each extra clip's width, height and sample depth.
+// then each extra clip's width, height and sample depth. On ARM the C entry
+// requires NEON of every function (kMissingNeon).
 enum MessageKind {
   kNotYv12,
   kTooNarrow,
@@ -29,9 +30,10 @@ enum MessageKind {
   kWidthsDiffer,
   kHeightsDiffer,
   kNotPlanarYuvOrY,
-  kDepthsDiffer
+  kDepthsDiffer,
+  kMissingNeon
 };
-constexpr int kMessageKinds = 7;
+constexpr int kMessageKinds = 8;
 
 constexpr int kMaxClips = 3;
 constexpr int kMaxIntegers = 2;
@@ -42,6 +44,14 @@ constexpr int kCpuMmx = 0x04;
 constexpr int kCpuIntegerSse = 0x08;
 constexpr int kCpuSse = 0x10;
 constexpr int kCpuSse2 = 0x20;
+// AviSynth+ on ARM reports flags of its own: NEON.
+constexpr int kCpuNeon = 0x01;
+// The flags a host of this processor reports besides the x86 ones.
+#if defined(__aarch64__) || defined(_M_ARM64)
+constexpr int kCpuOwnFlags = kCpuNeon;
+#else
+constexpr int kCpuOwnFlags = 0;
+#endif
 
 // Pixel types.
 constexpr int kYv12 = int(0xA0000008u);
@@ -108,6 +118,12 @@ extern const FunctionFacts kFunctions[kFunctionCount];
 
 // Null when there is no such function.
 const FunctionFacts* functionNamed(const char* name);
+
+// The CPU flag that the C entry requires for a function, and the message
+// kind of its absence: on ARM NEON for every function, elsewhere the
+// function's own flag.
+int cEntryCpuFlag(const FunctionFacts& function);
+MessageKind cEntryMissingCpu();
 
 // Whether two names are the same text.
 bool sameText(const char* a, const char* b);

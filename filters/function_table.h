@@ -37,7 +37,8 @@ inline constexpr char kPluginDescription[] = "Quorvant: functions to speed up Or
 // name of the function's filter class. `widthsDiffer`, `heightsDiffer` and
 // `depthsDiffer` serve every extra clip; a function without extra clips has
 // none. The C interface's entry refuses a format with `notPlanarYuvOrY`,
-// the version-2 entry with `notYv12`.
+// the version-2 entry with `notYv12`; on ARM the C interface's entry
+// requires NEON of every function.
 struct CheckMessages {
   const char* notYv12;
   const char* tooNarrow;
@@ -47,6 +48,7 @@ struct CheckMessages {
   const char* outOfMemory;  // no storage for the filter
   const char* notPlanarYuvOrY;
   const char* depthsDiffer;
+  const char* missingNeon;  // the C interface's entry on ARM
 };
 
 // An extra clip or an amount: its name where a host names arguments
@@ -89,7 +91,7 @@ inline constexpr ScriptFunction kSimpleAverage = {
      "SimpleAverage requires MMX.", "SimpleAverage: widths do not match.",
      "SimpleAverage: heights do not match.", "SimpleAverage: out of memory.",
      "SimpleAverage requires planar YUV or Y of 8 to 16 bits.",
-     "SimpleAverage: bit depths do not match."},
+     "SimpleAverage: bit depths do not match.", "SimpleAverage requires NEON."},
     "clipa",
     1,
     {{"clipb", 1}},
@@ -104,7 +106,8 @@ inline constexpr ScriptFunction kClamp = {
     kCpuFlagSse,
     {"Clamp requires YV12.", "Clamp requires frame width at least 128.", "Clamp requires SSE.",
      "Clamp: widths do not match.", "Clamp: heights do not match.", "Clamp: out of memory.",
-     "Clamp requires planar YUV or Y of 8 to 16 bits.", "Clamp: bit depths do not match."},
+     "Clamp requires planar YUV or Y of 8 to 16 bits.", "Clamp: bit depths do not match.",
+     "Clamp requires NEON."},
     "clip",
     2,
     {{"upper", 1}, {"lower", 2}},
@@ -121,7 +124,7 @@ inline constexpr ScriptFunction kShiftedMinimum = {
      "ShiftedMinimum requires MMX.", "ShiftedMinimum: widths do not match.",
      "ShiftedMinimum: heights do not match.", "ShiftedMinimum: out of memory.",
      "ShiftedMinimum requires planar YUV or Y of 8 to 16 bits.",
-     "ShiftedMinimum: bit depths do not match."},
+     "ShiftedMinimum: bit depths do not match.", "ShiftedMinimum requires NEON."},
     "clip",
     1,
     {{"limit", 2}},
@@ -138,7 +141,7 @@ inline constexpr ScriptFunction kSubtractAndSign = {
      "SubtractAndSign requires MMX.", "SubtractAndSign: widths do not match.",
      "SubtractAndSign: heights do not match.", "SubtractAndSign: out of memory.",
      "SubtractAndSign requires planar YUV or Y of 8 to 16 bits.",
-     "SubtractAndSign: bit depths do not match."},
+     "SubtractAndSign: bit depths do not match.", "SubtractAndSign requires NEON."},
     "clipa",
     1,
     {{"clipb", 1}},
@@ -153,7 +156,7 @@ inline constexpr ScriptFunction kSign = {
     kCpuFlagMmx,
     {"Sign requires YV12.", "Sign requires frame width at least 128.", "Sign requires MMX.",
      nullptr, nullptr, "Sign: out of memory.", "Sign requires planar YUV or Y of 8 to 16 bits.",
-     nullptr},
+     nullptr, "Sign requires NEON."},
     "clip",
     0,
     {},

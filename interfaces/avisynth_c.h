@@ -129,6 +129,7 @@ enum {
   AVS_CPU_INTEGER_SSE = 0x08,
   AVS_CPU_SSE = 0x10,
   AVS_CPU_SSE2 = 0x20,
+  AVS_CPU_ARM_NEON = 0x01,  // the flags of AviSynth+ on ARM
 };
 
 enum {

@@ -83,10 +83,33 @@ ClipDescription describe(const AVS_VideoInfo& vi) {
   return ClipDescription{taken, vi.width, vi.width, vi.height, bits};
 }
 
-// The message of a fault: the C entry's for a format, the others as the
-// version-2 entry's.
+// AviSynth+ on ARM reports flags of its own: there every function needs
+// NEON, and the filter takes the NEON forms with it. Elsewhere the flags are
+// the x86 ones that the version-2 entry reads.
+#if defined(__aarch64__) || defined(_M_ARM64)
+constexpr bool kArmHost = true;
+#else
+constexpr bool kArmHost = false;
+#endif
+
+// The host's flags as the checks read them: on ARM the function's flag
+// counts as reported where NEON is.
+int checkedCpuFlags(const ScriptFunction& function, int cpuFlags) {
+  if (!kArmHost) return cpuFlags;
+  return (cpuFlags & kCpuFlagNeon) ? function.cpuFlag : 0;
+}
+
+InstructionSet ceilingOf(int cpuFlags) {
+  if (!kArmHost) return instructionSetCeiling(cpuFlags);
+  return (cpuFlags & kCpuFlagNeon) ? kEveryInstructionSet : InstructionSet::scalar;
+}
+
+// The message of a fault: the C entry's for a format and (on ARM) for the
+// CPU, the others as the version-2 entry's.
 const char* messageFor(const CheckMessages& messages, ClipFault fault) {
-  return fault == ClipFault::format ? messages.notPlanarYuvOrY : messageOf(messages, fault);
+  if (fault == ClipFault::format) return messages.notPlanarYuvOrY;
+  if (fault == ClipFault::missingCpu && kArmHost) return messages.missingNeon;
+  return messageOf(messages, fault);
 }
 
 // The planes a taken format has besides luma: U and V unless greyscale,
@@ -277,8 +300,9 @@ AVS_Value createAvisynthCFilter(const AvsCFunctions& host, const ScriptFunction&
     clips[0] = describe(*host.get_video_info(first));
     for (int i = 0; i < taken; ++i)
       clips[i + 1] = describe(*host.get_video_info(filter->extraClips[i]));
-    failure =
-        messageFor(function.messages, checkClips(function, clips, cpuFlags, kAvisynthCheckRules));
+    failure = messageFor(
+        function.messages,
+        checkClips(function, clips, checkedCpuFlags(function, cpuFlags), kAvisynthCheckRules));
   }
   AVS_FilterInfo* fi = nullptr;
   AVS_Clip* clip = failure ? nullptr : host.new_c_filter(env, &fi, arg[0], 1);
@@ -289,9 +313,9 @@ AVS_Value createAvisynthCFilter(const AvsCFunctions& host, const ScriptFunction&
     return errorValue(failure ? failure : function.messages.outOfMemory);
   }
 
-  filter->call = lumaCall(function, clips[0].bitsPerSample, instructionSetCeiling(cpuFlags),
-                          rowCoverOf(function.output),
-                          [arg](int position) { return arg[position].d.integer; });
+  filter->call =
+      lumaCall(function, clips[0].bitsPerSample, ceilingOf(cpuFlags), rowCoverOf(function.output),
+               [arg](int position) { return arg[position].d.integer; });
   filter->otherPlaneCount = otherPlanesOf(unsigned(fi->vi.pixel_type), filter->otherPlanes);
   fi->user_data = filter;
   fi->get_frame = getFrame;

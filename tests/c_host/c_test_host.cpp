@@ -41,7 +41,13 @@ namespace {
 constexpr int kInterfaceVersion = 12;
 constexpr int kGuardSize = 64;
 constexpr uint8_t kGuardByte = 0x5A;
+// The x86 flags, and on ARM the flag of its own that AviSynth+ reports there.
+#if defined(__aarch64__) || defined(_M_ARM64)
+constexpr int kDefaultCpuFlags =
+    AVS_CPU_MMX | AVS_CPU_INTEGER_SSE | AVS_CPU_SSE | AVS_CPU_SSE2 | AVS_CPU_ARM_NEON;
+#else
 constexpr int kDefaultCpuFlags = AVS_CPU_MMX | AVS_CPU_INTEGER_SSE | AVS_CPU_SSE | AVS_CPU_SSE2;
+#endif
 
 int roundUp(int value, int multiple) { return (value + multiple - 1) / multiple * multiple; }
 
