@@ -444,10 +444,7 @@ const SampleLayout kVapourSynthLayouts[] = {
 const int kVapourSynthLayoutCount = sizeof kVapourSynthLayouts / sizeof kVapourSynthLayouts[0];
 
 const SampleLayout* vapourSynthLayoutNamed(const char* name) {
-  for (const SampleLayout& layout : kVapourSynthLayouts) {
-    if (sameText(layout.name, name)) return &layout;
-  }
-  return nullptr;
+  return rowNamed(kVapourSynthLayouts, name);
 }
 
 const DepthFormatCase kVapourSynthDepthFormats[] = {

@@ -223,12 +223,7 @@ int cEntryCpuFlag(const FunctionFacts& function) {
 
 MessageKind cEntryMissingCpu() { return kCpuOwnFlags & kCpuNeon ? kMissingNeon : kMissingCpu; }
 
-const FunctionFacts* functionNamed(const char* name) {
-  for (const FunctionFacts& function : kFunctions) {
-    if (sameText(function.name, name)) return &function;
-  }
-  return nullptr;
-}
+const FunctionFacts* functionNamed(const char* name) { return rowNamed(kFunctions, name); }
 
 // The C interface's pixel types, their values written out whole. Accepted:
 // planar YUV of every subsampling, greyscale Y and YUV with alpha, at 8, 10,
@@ -273,11 +268,6 @@ const PixelFormat kPixelFormats[] = {
 };
 const int kPixelFormatCount = sizeof kPixelFormats / sizeof kPixelFormats[0];
 
-const PixelFormat* pixelFormatNamed(const char* name) {
-  for (const PixelFormat& format : kPixelFormats) {
-    if (sameText(format.name, name)) return &format;
-  }
-  return nullptr;
-}
+const PixelFormat* pixelFormatNamed(const char* name) { return rowNamed(kPixelFormats, name); }
 
 }  // namespace quorvant::test

@@ -128,6 +128,15 @@ MessageKind cEntryMissingCpu();
 // Whether two names are the same text.
 bool sameText(const char* a, const char* b);
 
+// The row of a table whose name is `name`; null when there is none.
+template <class Row, int count>
+const Row* rowNamed(const Row (&rows)[count], const char* name) {
+  for (const Row& row : rows) {
+    if (sameText(row.name, name)) return &row;
+  }
+  return nullptr;
+}
+
 // A script integer as the functions use it: modulo 256, 0 to 255.
 int modulo256(int integer);
 // The same for samples of `bits` bits: modulo 2^bits.

@@ -1,12 +1,12 @@
 // The VapourSynth entry at every depth: the conformance suite's formulas at
 // B bits over integer GRAY and YUV clips of 8 to 16 bits (9 and 12 among
 // them), every listed plane computed and the others passed on, samples
-// above 2^B - 1, amounts taken modulo 2^B, worked values at 10 and 16 bits;
-// float, RGB and deeper clips refused, and clips of different depths too.
+// above 2^B - 1, worked values at 10 and 16 bits, and other clips of
+// another depth refused. (Amounts modulo 2^B: frame_values_test.cpp; first
+// clips refused: errors_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -137,52 +137,6 @@ TEST_F(VapourSynthDepthTest, WorkedValuesAtTenAndSixteenBits) {
       for (size_t i = 0; i < bytes.rows.size() / 2; ++i) {
         ASSERT_EQ(bytes.sample(i), worked.output) << "plane " << p << " sample " << i;
       }
-    }
-  }
-}
-
-// Amounts are 64-bit integers taken modulo 2^B: their low B bits.
-TEST_F(VapourSynthDepthTest, AmountsAreTakenModuloTwoToTheDepth) {
-  constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
-  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
-  struct Case {
-    const char* layout;
-    int64_t first;
-    int64_t second;
-    int lowFirst;  // the low B bits
-    int lowSecond;
-  };
-  const Case cases[] = {
-      {"GRAY16", -1, 65536, 65535, 0},         {"GRAY16", 256, 70000, 256, 4464},
-      {"GRAY16", -4294967296, 65537, 0, 1},    {"GRAY16", kMin, kMax, 0, 65535},
-      {"YUV420P9", -1, 512, 511, 0},           {"YUV420P9", 300, -300, 300, 212},
-      {"YUV420P9", 4294967306, kMax, 10, 511},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.layout << ": " << c.first << ", " << c.second);
-    const SampleLayout& layout = *vapourSynthLayoutNamed(c.layout);
-    Node s = source(layout, 67, 5, 1, SampleRange::withinDepth);
-    Node u = source(layout, 67, 5, 2, SampleRange::withinDepth);
-    Node l = source(layout, 67, 5, 3, SampleRange::withinDepth);
-    Frame sf = frame(0, s.get()), uf = frame(0, u.get()), lf = frame(0, l.get());
-    const PlaneBytes sp = plane(sf.get(), 0), up = plane(uf.get(), 0), lp = plane(lf.get(), 0);
-    Node shifted =
-        call("ShiftedMinimum",
-             Arguments().clip("clip", s.get()).integer("shift", c.first).clip("limit", u.get()));
-    Node clamped = call("Clamp", Arguments()
-                                     .clip("clip", s.get())
-                                     .clip("upper", u.get())
-                                     .clip("lower", l.get())
-                                     .integer("upper_margin", c.first)
-                                     .integer("lower_margin", c.second));
-    Frame shiftedFrame = frame(0, shifted.get()), clampedFrame = frame(0, clamped.get());
-    const PlaneBytes shiftedPlane = plane(shiftedFrame.get(), 0);
-    const PlaneBytes clampedPlane = plane(clampedFrame.get(), 0);
-    for (size_t i = 0; i < sp.rows.size() / 2; ++i) {
-      ASSERT_EQ(shiftedPlane.sample(i),
-                formula::shiftedMinimumAt(layout.bits, sp.sample(i), c.lowFirst, up.sample(i)));
-      ASSERT_EQ(clampedPlane.sample(i), formula::clampAt(layout.bits, sp.sample(i), up.sample(i),
-                                                         c.lowFirst, lp.sample(i), c.lowSecond));
     }
   }
 }
