@@ -262,8 +262,8 @@ const PixelFormat kPixelFormats[] = {
     {"YV12 U and V first", kYv12BitsOnly, 0, 0, 0, 0},
     {"YV12 sample bits 3", int(0xA0030008u), 0, 0, 0, 0},
     {"YV12 sample bits 4", int(0xA0040008u), 0, 0, 0, 0},
-    {"YUV subsampled by 8", int(0xA0000302u), 0, 0, 0, 0},
-    {"YUV vertically by 8", int(0xA000020Bu), 0, 0, 0, 0},
+    {"YUV horizontal subsampling field 2", int(0xA0000302u), 0, 0, 0, 0},
+    {"YUV vertical subsampling field 2", int(0xA000020Bu), 0, 0, 0, 0},
     {"YUV not planar", int(0x20000008u), 0, 0, 0, 0},
 };
 const int kPixelFormatCount = sizeof kPixelFormats / sizeof kPixelFormats[0];
