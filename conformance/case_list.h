@@ -135,7 +135,7 @@ struct DepthFormatCase {
   const char* format;  // a name of kPixelFormats, or of kVapourSynthLayouts
   SampleRange range;
 };
-// The C entry's: 8, 10 and 16 bits, every layout among them.
+// The C entry's: 8, 10, 12, 14 and 16 bits, every layout among them.
 extern const DepthFormatCase kCEntryDepthFormats[];
 extern const int kCEntryDepthFormatCount;
 
@@ -151,7 +151,7 @@ struct SampleLayout {
 extern const SampleLayout kVapourSynthLayouts[];
 extern const int kVapourSynthLayoutCount;
 const SampleLayout* vapourSynthLayoutNamed(const char* name);
-// VapourSynth's: 8, 10 and 16 bits and odd depths (9, 12).
+// VapourSynth's: 8, 10 and 16 bits, and 9, 12 and 14.
 extern const DepthFormatCase kVapourSynthDepthFormats[];
 extern const int kVapourSynthDepthFormatCount;
 

@@ -230,41 +230,41 @@ const FunctionFacts* functionNamed(const char* name) { return rowNamed(kFunction
 // 12, 14 and 16 bits. Refused: float samples, RGB (planar or packed),
 // interleaved YUV, and planar types whose fields make no sense.
 const PixelFormat kPixelFormats[] = {
-    {"YV12", kYv12, 8, 3, 1, 1},
-    {"I420", kI420, 8, 3, 1, 1},
-    {"YV16", int(0xA0000308u), 8, 3, 1, 0},
-    {"YV24", int(0xA000030Bu), 8, 3, 0, 0},
-    {"YV411", int(0xA0000309u), 8, 3, 2, 0},
-    {"YUV9", int(0xA0000109u), 8, 3, 2, 2},
-    {"Y8", int(0xE0000000u), 8, 1, 0, 0},
-    {"Y10", int(0xE0050000u), 10, 1, 0, 0},
-    {"Y12", int(0xE0060000u), 12, 1, 0, 0},
-    {"Y14", int(0xE0070000u), 14, 1, 0, 0},
-    {"Y16", int(0xE0010000u), 16, 1, 0, 0},
-    {"YUV420P10", int(0xA0050008u), 10, 3, 1, 1},
-    {"YUV420P12", int(0xA0060008u), 12, 3, 1, 1},
-    {"YUV420P14", int(0xA0070008u), 14, 3, 1, 1},
-    {"YUV420P16", int(0xA0010008u), 16, 3, 1, 1},
-    {"YUV422P10", int(0xA0050308u), 10, 3, 1, 0},
-    {"YUV422P16", int(0xA0010308u), 16, 3, 1, 0},
-    {"YUV444P10", int(0xA005030Bu), 10, 3, 0, 0},
-    {"YUV444P16", int(0xA001030Bu), 16, 3, 0, 0},
-    {"YUVA420", int(0x88000008u), 8, 4, 1, 1},
-    {"YUVA420P10", int(0x88050008u), 10, 4, 1, 1},
-    {"YUVA444P16", int(0x8801030Bu), 16, 4, 0, 0},
+    {"YV12", kYv12, 8},
+    {"I420", kI420, 8},
+    {"YV16", int(0xA0000308u), 8},
+    {"YV24", int(0xA000030Bu), 8},
+    {"YV411", int(0xA0000309u), 8},
+    {"YUV9", int(0xA0000109u), 8},
+    {"Y8", int(0xE0000000u), 8},
+    {"Y10", int(0xE0050000u), 10},
+    {"Y12", int(0xE0060000u), 12},
+    {"Y14", int(0xE0070000u), 14},
+    {"Y16", int(0xE0010000u), 16},
+    {"YUV420P10", int(0xA0050008u), 10},
+    {"YUV420P12", int(0xA0060008u), 12},
+    {"YUV420P14", int(0xA0070008u), 14},
+    {"YUV420P16", int(0xA0010008u), 16},
+    {"YUV422P10", int(0xA0050308u), 10},
+    {"YUV422P16", int(0xA0010308u), 16},
+    {"YUV444P10", int(0xA005030Bu), 10},
+    {"YUV444P16", int(0xA001030Bu), 16},
+    {"YUVA420", int(0x88000008u), 8},
+    {"YUVA420P10", int(0x88050008u), 10},
+    {"YUVA444P16", int(0x8801030Bu), 16},
 
-    {"YUV420PS", int(0xA0020008u), 0, 0, 0, 0},  // 32-bit float samples
-    {"RGBP", int(0x90000001u), 0, 0, 0, 0},      // planar RGB
-    {"RGBP16", int(0x90010001u), 0, 0, 0, 0},    //
-    {"RGB24", kBgr24, 0, 0, 0, 0},               // packed RGB
-    {"RGB32", kBgr32, 0, 0, 0, 0},               //
-    {"YUY2", kYuy2, 0, 0, 0, 0},                 // interleaved 4:2:2
-    {"YV12 U and V first", kYv12BitsOnly, 0, 0, 0, 0},
-    {"YV12 sample bits 3", int(0xA0030008u), 0, 0, 0, 0},
-    {"YV12 sample bits 4", int(0xA0040008u), 0, 0, 0, 0},
-    {"YUV horizontal subsampling field 2", int(0xA0000302u), 0, 0, 0, 0},
-    {"YUV vertical subsampling field 2", int(0xA000020Bu), 0, 0, 0, 0},
-    {"YUV not planar", int(0x20000008u), 0, 0, 0, 0},
+    {"YUV420PS", int(0xA0020008u), 0},  // 32-bit float samples
+    {"RGBP", int(0x90000001u), 0},      // planar RGB
+    {"RGBP16", int(0x90010001u), 0},    //
+    {"RGB24", kBgr24, 0},               // packed RGB
+    {"RGB32", kBgr32, 0},               //
+    {"YUY2", kYuy2, 0},                 // interleaved 4:2:2
+    {"YV12 U and V first", kYv12BitsOnly, 0},
+    {"YV12 sample bits 3", int(0xA0030008u), 0},
+    {"YV12 sample bits 4", int(0xA0040008u), 0},
+    {"YUV horizontal subsampling field 2", int(0xA0000302u), 0},
+    {"YUV vertical subsampling field 2", int(0xA000020Bu), 0},
+    {"YUV not planar", int(0x20000008u), 0},
 };
 const int kPixelFormatCount = sizeof kPixelFormats / sizeof kPixelFormats[0];
 

@@ -63,16 +63,11 @@ constexpr int kBgr32 = 0x50000002;
 constexpr int kYv12BitsOnly = kYv12 | kI420;
 
 // A pixel type of the C interface's clip description and what the C entry
-// makes of it: the depth of its samples (0 when refused) and its planes.
+// makes of it: the depth of its samples, or 0 when it refuses the type.
 struct PixelFormat {
   const char* name;
   int pixelType;
   int bits;  // 8 to 16; 0: refused
-  // Accepted formats only: Y alone (1), Y, U and V (3), or with alpha (4);
-  // U and V are the luma's size shifted right by these (log2).
-  int planes;
-  int chromaShiftX;
-  int chromaShiftY;
 };
 extern const PixelFormat kPixelFormats[];
 extern const int kPixelFormatCount;
