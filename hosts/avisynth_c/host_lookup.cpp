@@ -6,14 +6,19 @@
 namespace quorvant {
 namespace {
 
-// Every function from one library handle (or RTLD_DEFAULT), or none.
+// Every function from one library handle (or RTLD_DEFAULT), or none; the
+// optional ones from the same handle, where it has them.
 bool lookUpAll(void* library, AvsCFunctions& functions) {
   AvsCFunctions found;
-#define QUORVANT_LOOK_UP(name, result, params)                                   \
-  found.name = reinterpret_cast<result(*) params>(dlsym(library, "avs_" #name)); \
-  if (!found.name) return false;
+#define QUORVANT_LOOK_UP(name, result, params) \
+  found.name = reinterpret_cast<result(*) params>(dlsym(library, "avs_" #name));
   QUORVANT_AVS_C_FUNCTIONS(QUORVANT_LOOK_UP)
+  QUORVANT_AVS_C_OPTIONAL_FUNCTIONS(QUORVANT_LOOK_UP)
 #undef QUORVANT_LOOK_UP
+#define QUORVANT_REQUIRE(name, result, params) \
+  if (!found.name) return false;
+  QUORVANT_AVS_C_FUNCTIONS(QUORVANT_REQUIRE)
+#undef QUORVANT_REQUIRE
   functions = found;
   return true;
 }

@@ -9,11 +9,12 @@
 
 namespace quorvant {
 
-// Looks every function up, trying in turn: the loaded library that holds
+// Looks every function up (the optional ones in the same library, null
+// where it has none), trying in turn: the loaded library that holds
 // `addressInHost` (the entry's return address: the host called from there),
 // the loaded host library by each soname the host has had, and the global
 // scope. Never loads a library. Answers false, leaving `functions` alone,
-// when no one of them has all the functions.
+// when no one of them has all the functions that are not optional.
 bool findAvsCFunctions(const void* addressInHost, AvsCFunctions& functions);
 
 }  // namespace quorvant
