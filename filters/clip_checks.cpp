@@ -11,6 +11,7 @@ ClipFault checkClips(const ScriptFunction& function, const ClipDescription* clip
   for (int i = 1; i < inputCount(function); ++i) {
     if (clips[i].width != first.width) return ClipFault::widthsDiffer;
     if (clips[i].height != first.height) return ClipFault::heightsDiffer;
+    if (clips[i].bitsPerSample != first.bitsPerSample) return ClipFault::depthsDiffer;
   }
   return ClipFault::none;
 }
@@ -29,6 +30,8 @@ const char* messageOf(const CheckMessages& messages, ClipFault fault) {
       return messages.widthsDiffer;
     case ClipFault::heightsDiffer:
       return messages.heightsDiffer;
+    case ClipFault::depthsDiffer:
+      return messages.depthsDiffer;
   }
   return nullptr;
 }

@@ -14,7 +14,7 @@ struct ClipDescription {
   int countedWidth;  // the width the minimum-width rule counts
   int width;
   int height;
-  int bitsPerSample;
+  int bitsPerSample;  // 0 where the host's description names no depth the entry knows
 };
 
 // What a host's entry requires besides a format it takes and equal sizes.
@@ -28,16 +28,26 @@ struct CheckRules {
 inline constexpr CheckRules kAvisynthCheckRules = {128, true};
 
 // In check order.
-enum class ClipFault { none, format, tooNarrow, missingCpu, widthsDiffer, heightsDiffer };
+enum class ClipFault {
+  none,
+  format,
+  tooNarrow,
+  missingCpu,
+  widthsDiffer,
+  heightsDiffer,
+  depthsDiffer
+};
 
 // The first failing check of a call of `function` over
 // clips[0 .. inputCount(function)) (the first clip, then the extra clips in
 // member order), in this order: the first clip's format, its counted width,
-// the CPU flag; then for each other clip its width, then its height.
+// the CPU flag; then for each other clip its width, its height, then its
+// bits per sample.
 ClipFault checkClips(const ScriptFunction& function, const ClipDescription* clips, int cpuFlags,
                      CheckRules rules);
 
-// The AviSynth interfaces' message for a fault; null for none.
+// The AviSynth interfaces' message for a fault (for a format: the version-2
+// entry's); null for none.
 const char* messageOf(const CheckMessages& messages, ClipFault fault);
 
 }  // namespace quorvant

@@ -10,6 +10,8 @@ namespace quorvant {
 constexpr int kCpuFlagMmx = 0x04;
 constexpr int kCpuFlagSse = 0x10;
 constexpr int kCpuFlagSse2 = 0x20;
+// AviSynth+ on ARM reports flags of its own; this one says NEON.
+constexpr int kCpuFlagNeon = 0x01;
 
 // The most capable instruction set that a filter may use under the host's
 // flags: without SSE2 in them, nothing beyond the 64-bit multimedia forms

@@ -34,8 +34,11 @@ constexpr RowCover rowCoverOf(OutputFrame output) {
 inline constexpr char kPluginDescription[] = "Quorvant: functions to speed up Ormuth's Pendrask";
 
 // The construction checks' messages, in check order; each begins with the
-// name of the function's filter class. `widthsDiffer` and `heightsDiffer`
-// serve every extra clip; a function without extra clips has none.
+// name of the function's filter class. `widthsDiffer`, `heightsDiffer` and
+// `depthsDiffer` serve every extra clip; a function without extra clips has
+// none. The C interface's entry refuses a format with `notPlanarYuvOrY`,
+// the version-2 entry with `notYv12`; on ARM the C interface's entry
+// requires NEON of every function.
 struct CheckMessages {
   const char* notYv12;
   const char* tooNarrow;
@@ -43,6 +46,9 @@ struct CheckMessages {
   const char* widthsDiffer;
   const char* heightsDiffer;
   const char* outOfMemory;  // no storage for the filter
+  const char* notPlanarYuvOrY;
+  const char* depthsDiffer;
+  const char* missingNeon;  // the C interface's entry on ARM
 };
 
 // An extra clip or an amount: its name where a host names arguments
@@ -83,7 +89,9 @@ inline constexpr ScriptFunction kSimpleAverage = {
     kCpuFlagMmx,
     {"SimpleAverage requires YV12.", "SimpleAverage requires frame width at least 128.",
      "SimpleAverage requires MMX.", "SimpleAverage: widths do not match.",
-     "SimpleAverage: heights do not match.", "SimpleAverage: out of memory."},
+     "SimpleAverage: heights do not match.", "SimpleAverage: out of memory.",
+     "SimpleAverage requires planar YUV or Y of 8 to 16 bits.",
+     "SimpleAverage: bit depths do not match.", "SimpleAverage requires NEON."},
     "clipa",
     1,
     {{"clipb", 1}},
@@ -97,7 +105,9 @@ inline constexpr ScriptFunction kClamp = {
     OutputFrame::newFrame,
     kCpuFlagSse,
     {"Clamp requires YV12.", "Clamp requires frame width at least 128.", "Clamp requires SSE.",
-     "Clamp: widths do not match.", "Clamp: heights do not match.", "Clamp: out of memory."},
+     "Clamp: widths do not match.", "Clamp: heights do not match.", "Clamp: out of memory.",
+     "Clamp requires planar YUV or Y of 8 to 16 bits.", "Clamp: bit depths do not match.",
+     "Clamp requires NEON."},
     "clip",
     2,
     {{"upper", 1}, {"lower", 2}},
@@ -112,7 +122,9 @@ inline constexpr ScriptFunction kShiftedMinimum = {
     kCpuFlagMmx,
     {"ShiftedMinimum requires YV12.", "ShiftedMinimum requires frame width at least 128.",
      "ShiftedMinimum requires MMX.", "ShiftedMinimum: widths do not match.",
-     "ShiftedMinimum: heights do not match.", "ShiftedMinimum: out of memory."},
+     "ShiftedMinimum: heights do not match.", "ShiftedMinimum: out of memory.",
+     "ShiftedMinimum requires planar YUV or Y of 8 to 16 bits.",
+     "ShiftedMinimum: bit depths do not match.", "ShiftedMinimum requires NEON."},
     "clip",
     1,
     {{"limit", 2}},
@@ -127,7 +139,9 @@ inline constexpr ScriptFunction kSubtractAndSign = {
     kCpuFlagMmx,
     {"SubtractAndSign requires YV12.", "SubtractAndSign requires frame width at least 128.",
      "SubtractAndSign requires MMX.", "SubtractAndSign: widths do not match.",
-     "SubtractAndSign: heights do not match.", "SubtractAndSign: out of memory."},
+     "SubtractAndSign: heights do not match.", "SubtractAndSign: out of memory.",
+     "SubtractAndSign requires planar YUV or Y of 8 to 16 bits.",
+     "SubtractAndSign: bit depths do not match.", "SubtractAndSign requires NEON."},
     "clipa",
     1,
     {{"clipb", 1}},
@@ -141,7 +155,8 @@ inline constexpr ScriptFunction kSign = {
     OutputFrame::inPlace,
     kCpuFlagMmx,
     {"Sign requires YV12.", "Sign requires frame width at least 128.", "Sign requires MMX.",
-     nullptr, nullptr, "Sign: out of memory."},
+     nullptr, nullptr, "Sign: out of memory.", "Sign requires planar YUV or Y of 8 to 16 bits.",
+     nullptr, "Sign requires NEON."},
     "clip",
     0,
     {},

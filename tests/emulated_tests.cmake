@@ -9,8 +9,8 @@
 #
 # Run there: the kernel forms against the scalar ones and the walk over them;
 # the functions through the embedded host (the plugin's own tests), the C
-# entry (the conformance suite's cases, finding the host's functions) and the
-# VapourSynth entry; the runner as a program, through the tests that compute
+# entry (the conformance suite's cases, in an older host too, finding the
+# host's functions) and the VapourSynth entry; the runner as a program, through the tests that compute
 # frames with every function. Not run there: the concurrency tests (the
 # emulator keeps this machine's memory ordering, so they show nothing new),
 # running out of memory, the long run and the runner's other tests (the
@@ -22,6 +22,7 @@ set(quorvant_emulated_tests
   plane_walk_tests "*"
   plugin_tests "*"
   c_entry_tests "*"
+  c_older_host_tests "*"
   c_host_lookup_tests "*"
   vapoursynth_tests "*"
   runner_script_tests "*"

@@ -17,11 +17,17 @@ constexpr char kMissingArgument[] = "Quorvant: a clip argument is missing.";
 constexpr char kInputFrameFailed[] = "Quorvant: an input clip gave no frame.";
 constexpr char kFrameNotWritable[] = "Quorvant: the host's new frame cannot be written.";
 
+// The planes of a frame besides luma: U and V, alpha.
+constexpr int kMaxOtherPlanes = 3;
+
 // One filter's state, in its record's user_data.
 struct AvisynthCFilter {
   const AvsCFunctions* host;
   AVS_Clip* extraClips[kMaxExtraClips];  // in member order, released in reverse
   LumaCall call;
+  // The first clip's planes that a new frame gets from its frame.
+  int otherPlanes[kMaxOtherPlanes];
+  int otherPlaneCount;
 };
 
 AVS_Value errorValue(const char* message) {
@@ -30,14 +36,91 @@ AVS_Value errorValue(const char* message) {
   return value;
 }
 
-// As the version-2 interface sees it: the classic YV12 test (I420 and any
-// type carrying either's bits pass), and a row size that is the width only
-// for exactly YV12 or I420.
+// The bits of a sample by the pixel type's sample-bits field; 0 for a field
+// that names none of 8, 10, 12, 14 and 16 (32-bit float among them).
+int sampleBits(unsigned type) {
+  switch ((type >> AVS_CS_SAMPLE_BITS_SHIFT) & AVS_CS_SAMPLE_BITS_MASK) {
+    case 0:
+      return 8;
+    case 5:
+      return 10;
+    case 6:
+      return 12;
+    case 7:
+      return 14;
+    case 1:
+      return 16;
+    default:
+      return 0;
+  }
+}
+
+// A subsampling field the host knows: none, by 2 or by 4.
+constexpr bool knownSubsampling(unsigned type, unsigned shift) {
+  const unsigned field = (type >> shift) & AVS_CS_SUB_MASK;
+  return field == 3 || field == 0 || field == 1;
+}
+
+constexpr bool greyscale(unsigned type) {
+  return (type & (AVS_CS_PLANAR | AVS_CS_INTERLEAVED | AVS_CS_YUV)) ==
+         (AVS_CS_PLANAR | AVS_CS_INTERLEAVED | AVS_CS_YUV);
+}
+
+// Taken: planar, not RGB, YUV (greyscale Y among it) or YUVA, each
+// subsampling known, one plane order at most, integer samples of 8 to 16
+// bits. The width counts in pixels, whatever a sample's size.
 ClipDescription describe(const AVS_VideoInfo& vi) {
   const unsigned type = unsigned(vi.pixel_type);
-  const bool yv12 = (type & AVS_CS_YV12) == AVS_CS_YV12 || (type & AVS_CS_I420) == AVS_CS_I420;
-  const int rowSize = (type == AVS_CS_YV12 || type == AVS_CS_I420) ? vi.width : 0;
-  return ClipDescription{yv12, rowSize, vi.width, vi.height, 8};
+  const int bits = sampleBits(type);
+  const bool taken = (type & AVS_CS_PLANAR) && !(type & AVS_CS_BGR) &&
+                     (type & (AVS_CS_YUV | AVS_CS_YUVA)) &&
+                     knownSubsampling(type, AVS_CS_SUB_WIDTH_SHIFT) &&
+                     knownSubsampling(type, AVS_CS_SUB_HEIGHT_SHIFT) &&
+                     (type & (AVS_CS_UPLANEFIRST | AVS_CS_VPLANEFIRST)) !=
+                         (AVS_CS_UPLANEFIRST | AVS_CS_VPLANEFIRST) &&
+                     bits != 0;
+  return ClipDescription{taken, vi.width, vi.width, vi.height, bits};
+}
+
+// AviSynth+ on ARM reports flags of its own: there every function needs
+// NEON, and the filter takes the NEON forms with it. Elsewhere the flags are
+// the x86 ones that the version-2 entry reads.
+#if defined(__aarch64__) || defined(_M_ARM64)
+constexpr bool kArmHost = true;
+#else
+constexpr bool kArmHost = false;
+#endif
+
+// The host's flags as the checks read them: on ARM the function's flag
+// counts as reported where NEON is.
+int checkedCpuFlags(const ScriptFunction& function, int cpuFlags) {
+  if (!kArmHost) return cpuFlags;
+  return (cpuFlags & kCpuFlagNeon) ? function.cpuFlag : 0;
+}
+
+InstructionSet ceilingOf(int cpuFlags) {
+  if (!kArmHost) return instructionSetCeiling(cpuFlags);
+  return (cpuFlags & kCpuFlagNeon) ? kEveryInstructionSet : InstructionSet::scalar;
+}
+
+// The message of a fault: the C entry's for a format and (on ARM) for the
+// CPU, the others as the version-2 entry's.
+const char* messageFor(const CheckMessages& messages, ClipFault fault) {
+  if (fault == ClipFault::format) return messages.notPlanarYuvOrY;
+  if (fault == ClipFault::missingCpu && kArmHost) return messages.missingNeon;
+  return messageOf(messages, fault);
+}
+
+// The planes a taken format has besides luma: U and V unless greyscale,
+// and alpha for YUVA. Answers how many.
+int otherPlanesOf(unsigned type, int* planes) {
+  int count = 0;
+  if (!greyscale(type)) {
+    planes[count++] = AVS_PLANAR_U;
+    planes[count++] = AVS_PLANAR_V;
+  }
+  if (type & AVS_CS_YUVA) planes[count++] = AVS_PLANAR_A;
+  return count;
 }
 
 constexpr int kPlanes[kMaxPlanes] = {AVS_PLANAR_Y, AVS_PLANAR_U, AVS_PLANAR_V};
@@ -116,10 +199,14 @@ class CFrames {
     return outputLuma != nullptr;
   }
 
-  // The host hands new frames out with undefined chroma: they get the first
-  // clip's.
+  // The host hands new frames out with undefined chroma and alpha: they get
+  // the first clip's, and its frame's properties where the host can copy
+  // them.
   Frame newFrame(const Frame& first) {
-    Frame output(&host, host.new_video_frame_a(fi->env, &fi->vi, AVS_FRAME_ALIGN));
+    Frame output(&host,
+                 host.new_video_frame_p_a
+                     ? host.new_video_frame_p_a(fi->env, &fi->vi, first.get(), AVS_FRAME_ALIGN)
+                     : host.new_video_frame_a(fi->env, &fi->vi, AVS_FRAME_ALIGN));
     if (!output) {
       fi->error = filter.call.function->messages.outOfMemory;
       return Frame();
@@ -129,12 +216,12 @@ class CFrames {
       fi->error = kFrameNotWritable;
       return Frame();
     }
-    static constexpr int kChromaPlanes[] = {AVS_PLANAR_U, AVS_PLANAR_V};
-    for (int plane : kChromaPlanes) {
-      const PlaneView chroma = planeView(host, output.get(), plane);
+    for (int i = 0; i < filter.otherPlaneCount; ++i) {
+      const int plane = filter.otherPlanes[i];
+      const PlaneView to = planeView(host, output.get(), plane);
       copyPlane(planeView(host, first.get(), plane),
-                MutablePlaneView{host.get_write_ptr_p(output.get(), plane), chroma.pitch,
-                                 chroma.rowWidth, chroma.height});
+                MutablePlaneView{host.get_write_ptr_p(output.get(), plane), to.pitch, to.rowWidth,
+                                 to.height});
     }
     return output;
   }
@@ -186,7 +273,7 @@ void AVSC_CALL freeFilter(AVS_FilterInfo* fi) {
 
 AVS_Value createAvisynthCFilter(const AvsCFunctions& host, const ScriptFunction& function,
                                 AVS_ScriptEnvironment* env, AVS_Value args) {
-  AvisynthCFilter* filter = new (std::nothrow) AvisynthCFilter{&host, {}, {}};
+  AvisynthCFilter* filter = new (std::nothrow) AvisynthCFilter{&host, {}, {}, {}, 0};
   if (!filter) return errorValue(function.messages.outOfMemory);
   const int argumentCount = inputCount(function) + function.amountCount;
   if (args.type != AVS_TYPE_ARRAY || args.array_size < argumentCount) {
@@ -207,12 +294,14 @@ AVS_Value createAvisynthCFilter(const AvsCFunctions& host, const ScriptFunction&
 
   const int cpuFlags = host.get_cpu_flags(env);
   const char* failure = kMissingArgument;
+  ClipDescription clips[kMaxClips] = {};
   if (first && taken == function.extraClipCount) {
-    ClipDescription clips[kMaxClips] = {describe(*host.get_video_info(first))};
+    clips[0] = describe(*host.get_video_info(first));
     for (int i = 0; i < taken; ++i)
       clips[i + 1] = describe(*host.get_video_info(filter->extraClips[i]));
-    failure =
-        messageOf(function.messages, checkClips(function, clips, cpuFlags, kAvisynthCheckRules));
+    failure = messageFor(
+        function.messages,
+        checkClips(function, clips, checkedCpuFlags(function, cpuFlags), kAvisynthCheckRules));
   }
   AVS_FilterInfo* fi = nullptr;
   AVS_Clip* clip = failure ? nullptr : host.new_c_filter(env, &fi, arg[0], 1);
@@ -223,8 +312,10 @@ AVS_Value createAvisynthCFilter(const AvsCFunctions& host, const ScriptFunction&
     return errorValue(failure ? failure : function.messages.outOfMemory);
   }
 
-  filter->call = lumaCall(function, 8, instructionSetCeiling(cpuFlags), rowCoverOf(function.output),
-                          [arg](int position) { return arg[position].d.integer; });
+  filter->call =
+      lumaCall(function, clips[0].bitsPerSample, ceilingOf(cpuFlags), rowCoverOf(function.output),
+               [arg](int position) { return arg[position].d.integer; });
+  filter->otherPlaneCount = otherPlanesOf(unsigned(fi->vi.pixel_type), filter->otherPlanes);
   fi->user_data = filter;
   fi->get_frame = getFrame;
   fi->set_cache_hints = setCacheHints;

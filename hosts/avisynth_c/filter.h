@@ -12,8 +12,11 @@ namespace quorvant {
 
 // What the creator of `function` answers the host for a script call: a clip
 // value holding one reference to a new filter, or an error value with one
-// of the row's messages, in the version-2 entry's check order. A failed
-// call keeps no reference. `host` must outlive the filter.
+// of the row's messages. The first clip must be planar YUV, YUVA or Y of 8,
+// 10, 12, 14 or 16 bits; then come the version-2 entry's checks, each extra
+// clip's bit depth after its height (on ARM the host must report NEON, for
+// every function). A failed call keeps no reference.
+// `host` must outlive the filter.
 AVS_Value createAvisynthCFilter(const AvsCFunctions& host, const ScriptFunction& function,
                                 AVS_ScriptEnvironment* env, AVS_Value args);
 

@@ -6,7 +6,8 @@
 namespace quorvant {
 namespace {
 
-// Every function from one library handle (or RTLD_DEFAULT), or none.
+// Every function from one library handle (or RTLD_DEFAULT), or none; the
+// optional ones from the same handle, where it has them.
 bool lookUpAll(void* library, AvsCFunctions& functions) {
   return lookUpAvsCFunctions([library](const char* name) { return dlsym(library, name); },
                              functions);

@@ -20,7 +20,8 @@ bool sameFormat(const VSVideoFormat& a, const VSVideoFormat& b) {
 ClipDescription describe(const VSVideoInfo& vi) {
   const VSVideoFormat& format = vi.format;
   const bool taken = (format.colorFamily == cfGray || format.colorFamily == cfYUV) &&
-                     format.sampleType == stInteger && format.bitsPerSample == 8;
+                     format.sampleType == stInteger && format.bitsPerSample >= 8 &&
+                     format.bitsPerSample <= 16;
   const int countedWidth = vi.width > 0 && vi.height > 0 ? vi.width : 0;
   return ClipDescription{taken, countedWidth, vi.width, vi.height, format.bitsPerSample};
 }
@@ -174,12 +175,13 @@ const char* clipsFault(const ScriptFunction& function, const VSVideoInfo* const*
     case ClipFault::none:
       break;
     case ClipFault::format:
-      return "only constant-format 8-bit integer GRAY and YUV clips are supported";
+      return "only constant-format integer GRAY and YUV clips of 8 to 16 bits are supported";
     case ClipFault::tooNarrow:
     case ClipFault::missingCpu:
       return "only clips of constant dimensions are supported";
     case ClipFault::widthsDiffer:
     case ClipFault::heightsDiffer:
+    case ClipFault::depthsDiffer:
       return "all clips must have the same format and dimensions";
   }
   // Formats are compared whole, beyond what the checks compare.

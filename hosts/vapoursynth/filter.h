@@ -24,8 +24,9 @@ struct VapourSynthFilter {
 };
 
 // Why the clips of a call of `function` cannot be taken (the text after
-// "Name: "), or null: the first clip must be constant-format 8-bit integer
-// GRAY or YUV of a constant size, every other clip of its format and size.
+// "Name: "), or null: the first clip must be constant-format integer GRAY or
+// YUV of 8 to 16 bits and a constant size, every other clip of its format
+// and size.
 // clips[0 .. inputCount(function)): the first clip, then the others.
 const char* clipsFault(const ScriptFunction& function, const VSVideoInfo* const* clips);
 

@@ -15,6 +15,7 @@ void expectTheTestHostsFunctions(const AvsCFunctions& functions) {
 #define QUORVANT_EXPECT_FOUND(name, result, params) \
   EXPECT_EQ(reinterpret_cast<void*>(functions.name), dlsym(RTLD_DEFAULT, "avs_" #name)) << #name;
   QUORVANT_AVS_C_FUNCTIONS(QUORVANT_EXPECT_FOUND)
+  QUORVANT_AVS_C_OPTIONAL_FUNCTIONS(QUORVANT_EXPECT_FOUND)
 #undef QUORVANT_EXPECT_FOUND
 }
 
