@@ -1,6 +1,7 @@
-// A byte buffer from the C runtime, freed on leaving the scope: the
-// conformance drivers' expected planes and rows (freestanding, no standard
-// library).
+// A buffer of plain values from the C runtime, freed on leaving the scope:
+// the conformance drivers' expected planes and rows, and lists too large
+// for a stack frame of the freestanding Windows build, which has no stack
+// probe helper (no standard library).
 #ifndef QUORVANT_CONFORMANCE_BYTE_BUFFER_H
 #define QUORVANT_CONFORMANCE_BYTE_BUFFER_H
 
@@ -11,17 +12,21 @@
 
 namespace quorvant::test {
 
-class Bytes {
+template <class Value>
+class Buffer {
  public:
-  explicit Bytes(size_t size) : bytes(static_cast<uint8_t*>(malloc(size ? size : 1))) {}
-  ~Bytes() { free(bytes); }
-  Bytes(const Bytes&) = delete;
-  Bytes& operator=(const Bytes&) = delete;
-  uint8_t* data() const { return bytes; }
+  explicit Buffer(size_t count)
+      : values(static_cast<Value*>(malloc(count ? count * sizeof(Value) : 1))) {}
+  ~Buffer() { free(values); }
+  Buffer(const Buffer&) = delete;
+  Buffer& operator=(const Buffer&) = delete;
+  Value* data() const { return values; }
 
  private:
-  uint8_t* bytes;
+  Value* values;
 };
+
+using Bytes = Buffer<uint8_t>;
 
 }  // namespace quorvant::test
 

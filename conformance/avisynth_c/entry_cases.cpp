@@ -37,10 +37,11 @@ struct Sources {
   SourcePattern patterns[kMaxClips];
   int count = 0;
 
+  // On the geometry, its pitch counted in samples of the pattern's depth.
   void add(Host& host, const Geometry& g, int pixelType, const SourcePattern& pattern,
            FrameSharing sharing) {
-    clips[count] =
-        host.sourceClip(videoInfo(g.width, g.height, pixelType), pattern, sharing, g.pitch);
+    clips[count] = host.sourceClip(videoInfo(g.width, g.height, pixelType), pattern, sharing,
+                                   g.pitch * bytesPerSampleAt(pattern.bits));
     patterns[count++] = pattern;
   }
   // The same clip once more (for every clip argument).
@@ -90,29 +91,39 @@ FrameHandle frameOrFail(Report& report, Host& host, const ClipValue& clip, int n
   return static_cast<FrameHandle&&>(result.frame);
 }
 
-// The output luma byte at (x, y) by the function's formula over the
-// sources' bytes there.
-uint8_t formulaAt(const FunctionFacts& f, const Sources& sources, const Integers& integers, int x,
-                  int y) {
-  uint8_t in[kMaxClips] = {0, 0, 0};
+// The output luma sample x of row y by the function's formula over the
+// sources' samples there, at their depth.
+int formulaAt(const FunctionFacts& f, const Sources& sources, const Integers& integers, int x,
+              int y) {
+  int in[kMaxClips] = {0, 0, 0};
   for (int i = 0; i < f.clipCount; ++i) {
-    in[i] = sourceByte(sources.patterns[i], kPlaneY, kFrameNumber, x, y);
+    in[i] = lumaSample(sources.patterns[i], kFrameNumber, x, y);
   }
-  return f.formula(in, integers.values);
+  return f.formulaAt(sources.patterns[0].bits, in, integers.values);
 }
 
 // Checks every byte of every plane of the output frame, over each plane's
-// whole pitch, against what the call must give. In place: the first clip's
-// frame with the walked luma bytes replaced. A new frame: the host's
-// new-frame bytes with the first clip's rows of every other plane, and the
-// walked luma bytes. Walked: bytes 0 to A - 1 of every row but the last (A:
-// the row width rounded up to 16 when the pitch holds it), and of the last
-// row bytes 0 to A - 1, or 0 to W - 1 for the functions that may write in
-// place.
+// whole pitch, against what the call must give, and its properties. In
+// place: the first clip's frame with the walked luma samples replaced. A
+// new frame: the host's new-frame bytes with the first clip's rows of every
+// other plane, the walked luma samples, and the first clip's frame
+// properties where the host can copy them. Walked: bytes 0 to A - 1 of
+// every row but the last (A: the row size W in bytes rounded up to 16 when
+// the pitch holds it), and of the last row bytes 0 to A - 1, or 0 to W - 1
+// for the functions that may write in place.
 void checkOutputFrame(Report& report, const FunctionFacts& f, const Sources& sources,
                       const Integers& integers, int pixelType, const Geometry& g, bool inPlace,
                       const FrameHandle& out) {
-  const FrameLayout layout = frameLayout(videoInfo(g.width, g.height, pixelType), g.pitch);
+  const int sampleBytes = bytesPerSampleAt(sources.patterns[0].bits);
+  const FrameLayout layout =
+      frameLayout(videoInfo(g.width, g.height, pixelType), g.pitch * sampleBytes);
+  report.check(out.madeBy() == (inPlace ? 1 : 0),
+               inPlace ? "a writable frame of the first clip was not written in place"
+                       : "the output is a source's frame, not a new frame");
+  const bool carried = inPlace || Host::offersPropertyFrames();
+  report.check(out.properties() == (carried ? sourceProperties(1, kFrameNumber) : 0),
+               carried ? "the output lacks the first clip's frame properties"
+                       : "a new frame of an older host has frame properties");
   for (int p = 0; p < kFramePlanes; ++p) {
     const PlaneLayout& plane = layout.planes[p];
     const PlaneLayout& actual = out.layout(p);
@@ -133,8 +144,12 @@ void checkOutputFrame(Report& report, const FunctionFacts& f, const Sources& sou
       }
       if (p != kPlaneY) continue;
       const bool last = y == plane.height - 1;
-      const int walked = last && f.writesInPlace ? g.width : alignedWidth(g.width, g.pitch);
-      for (int x = 0; x < walked; ++x) row[x] = formulaAt(f, sources, integers, x, y);
+      const int walked =
+          last && f.writesInPlace ? plane.rowSize : alignedWidth(plane.rowSize, plane.pitch);
+      for (int x = 0; x < walked / sampleBytes; ++x) {
+        const int sample = formulaAt(f, sources, integers, x, y);
+        for (int b = 0; b < sampleBytes; ++b) row[x * sampleBytes + b] = uint8_t(sample >> (8 * b));
+      }
     }
     report.checkBytes(expected.data(), out.bytes(p), size_t(plane.pitch * plane.height),
                       plane.pitch, kPlaneNames[p]);
@@ -161,20 +176,25 @@ void checkSourceUntouched(Report& report, Host& host, const ClipValue& clip,
   }
 }
 
-// Rows 0 to H - 1 of the frame's luma, bytes 0 to W - 1, are what
-// `expected(x, y)` gives.
+// Samples 0 to W - 1 of rows 0 to H - 1 of the frame's luma, at `bits`
+// bits, are what `expected(x, y)` gives.
 template <class Expected>
-void checkLumaRows(Report& report, const FrameHandle& out, const Geometry& g,
-                   const Expected& expected) {
+void checkLumaSamples(Report& report, const FrameHandle& out, const Geometry& g, int bits,
+                      const Expected& expected) {
   if (!out) return;
+  const int sampleBytes = bytesPerSampleAt(bits);
   const PlaneLayout& luma = out.layout(kPlaneY);
-  Bytes row(size_t(g.width));
+  Bytes row(size_t(g.width * sampleBytes));
   for (int y = 0; y < g.height; ++y) {
-    for (int x = 0; x < g.width; ++x) row.data()[x] = expected(x, y);
+    for (int x = 0; x < g.width; ++x) {
+      const int sample = expected(x, y);
+      for (int b = 0; b < sampleBytes; ++b)
+        row.data()[x * sampleBytes + b] = uint8_t(sample >> (8 * b));
+    }
     Text what;
     what << "luma row " << y;
-    if (!report.checkBytes(row.data(), out.bytes(kPlaneY) + y * luma.pitch, size_t(g.width), 0,
-                           what.c_str())) {
+    if (!report.checkBytes(row.data(), out.bytes(kPlaneY) + y * luma.pitch,
+                           size_t(g.width * sampleBytes), 0, what.c_str())) {
       return;
     }
   }
@@ -243,14 +263,13 @@ QUORVANT_CASE void twoEnvironmentsCase(const PluginEntry& entry, Report& report)
     for (Host* host : hosts) {
       const Geometry g = {128, 2, 128};
       Sources sources;
-      sources.add(*host, g, kYv12, SourcePattern{3, LumaPattern::hashed, 0},
-                  FrameSharing::writable);
+      sources.add(*host, g, kYv12, pattern8(3, LumaPattern::hashed), FrameSharing::writable);
       const ClipValue filter =
           clipOrFail(report, "Sign", callFunction(*host, kFunctions[4], sources.clips, {}));
       if (!filter) continue;
       const FrameHandle out = frameOrFail(report, *host, filter, kFrameNumber);
-      checkLumaRows(report, out, g, [&](int x, int y) {
-        return formula::sign(sourceByte(sources.patterns[0], kPlaneY, kFrameNumber, x, y));
+      checkLumaSamples(report, out, g, 8, [&](int x, int y) {
+        return formula::sign(lumaSample(sources.patterns[0], kFrameNumber, x, y));
       });
     }
     checkHostIsClean(report, second);
@@ -271,8 +290,7 @@ struct OutputCase {
   bool otherPixelTypes;  // first clip I420, the others YUY2 and RGB32 of its size
 };
 
-QUORVANT_CASE void outputCase(const PluginEntry& entry, EntryCaller caller, Report& report,
-                              const OutputCase& c) {
+QUORVANT_CASE void outputCase(const PluginEntry& entry, Report& report, const OutputCase& c) {
   const FunctionFacts& f = *c.function;
   const Geometry& g = c.geometry;
   report.beginCase(Text() << f.name << " " << g.width << "x" << g.height << " pitch " << g.pitch
@@ -280,7 +298,7 @@ QUORVANT_CASE void outputCase(const PluginEntry& entry, EntryCaller caller, Repo
                           << integersText(f, c.integers).c_str()
                           << (c.oneClip ? ", one clip for every argument" : "")
                           << (c.otherPixelTypes ? ", I420 with YUY2 and RGB32" : ""));
-  Host host(entry, caller);
+  Host host(entry);
   host.setCpuFlags(c.flags.flags);
   host.setNewFramePitch(g.pitch);
   {
@@ -292,7 +310,7 @@ QUORVANT_CASE void outputCase(const PluginEntry& entry, EntryCaller caller, Repo
         sources.repeatFirst();
       } else {
         sources.add(host, g, c.otherPixelTypes ? otherTypes[i] : kYv12,
-                    SourcePattern{i + 1, lumaPatternFor(g, i), 0}, c.sharing);
+                    pattern8(i + 1, lumaPatternFor(g, i)), c.sharing);
       }
     }
     const ClipValue filter =
@@ -301,9 +319,6 @@ QUORVANT_CASE void outputCase(const PluginEntry& entry, EntryCaller caller, Repo
       const FrameHandle out = frameOrFail(report, host, filter, kFrameNumber);
       if (out) {
         const bool inPlace = f.writesInPlace && c.sharing == FrameSharing::writable;
-        report.check(out.madeBy() == (inPlace ? 1 : 0),
-                     inPlace ? "a writable frame of the first clip was not written in place"
-                             : "the output is a source's frame, not a new frame");
         checkOutputFrame(report, f, sources, c.integers, firstType, g, inPlace, out);
       }
       if (c.sharing == FrameSharing::shared) {
@@ -326,7 +341,7 @@ void outputCases(const PluginEntry& entry, Report& report) {
       for (FrameSharing sharing : kSharings) {
         for (int g = 0; g < kGeometryCount; ++g) {
           for (int i = 0; i < integerCount; ++i) {
-            outputCase(entry, nullptr, report,
+            outputCase(entry, report,
                        OutputCase{&f, kGeometries[g], sharing, flags, integers[i], false, false});
           }
         }
@@ -337,11 +352,11 @@ void outputCases(const PluginEntry& entry, Report& report) {
     for (FrameSharing sharing : kSharings) {
       if (f.clipCount > 1) {
         outputCase(
-            entry, nullptr, report,
+            entry, report,
             OutputCase{&f, kEveryDayGeometry, sharing, kHostFlags[1], integers[0], true, false});
       }
       outputCase(
-          entry, nullptr, report,
+          entry, report,
           OutputCase{&f, kEveryDayGeometry, sharing, kHostFlags[1], integers[0], false, true});
     }
   }
@@ -358,8 +373,7 @@ QUORVANT_CASE void fetchOrderCase(const PluginEntry& entry, Report& report,
     const Geometry& g = kEveryDayGeometry;
     Sources sources;
     for (int i = 0; i < f.clipCount; ++i) {
-      sources.add(host, g, kYv12, SourcePattern{i + 1, LumaPattern::hashed, 0},
-                  FrameSharing::writable);
+      sources.add(host, g, kYv12, pattern8(i + 1, LumaPattern::hashed), FrameSharing::writable);
     }
     const ClipValue filter =
         clipOrFail(report, f.name, callFunction(host, f, sources.clips, Integers{{1, 2}}));
@@ -390,7 +404,7 @@ QUORVANT_CASE void workedValueCase(const PluginEntry& entry, Report& report, con
   {
     Sources sources;
     for (int i = 0; i < f->clipCount; ++i) {
-      sources.add(host, g, kYv12, SourcePattern{i + 1, LumaPattern::constant, v.clips[i]}, sharing);
+      sources.add(host, g, kYv12, pattern8(i + 1, LumaPattern::constant, v.clips[i]), sharing);
     }
     ClipValue result =
         clipOrFail(report, f->name, callFunction(host, *f, sources.clips, v.integers));
@@ -398,8 +412,8 @@ QUORVANT_CASE void workedValueCase(const PluginEntry& entry, Report& report, con
       result = clipOrFail(report, outer->name, callFunction(host, *outer, &result, {}));
     }
     if (result) {
-      checkLumaRows(report, frameOrFail(report, host, result, kFrameNumber), g,
-                    [&](int, int) { return v.output; });
+      checkLumaSamples(report, frameOrFail(report, host, result, kFrameNumber), g, 8,
+                       [&](int, int) { return v.output; });
     }
   }
   host.dropKeptFrames();
@@ -416,7 +430,7 @@ QUORVANT_CASE void expressionCase(const PluginEntry& entry, Report& report, cons
   {
     Sources sources;
     for (int i = 0; i < e.sourceCount; ++i) {
-      sources.add(host, g, kYv12, SourcePattern{i + 1, lumaPatternFor(g, i), 0}, sharing);
+      sources.add(host, g, kYv12, pattern8(i + 1, lumaPatternFor(g, i)), sharing);
     }
     ClipValue results[kMaxCalls];
     bool built = true;
@@ -438,14 +452,14 @@ QUORVANT_CASE void expressionCase(const PluginEntry& entry, Report& report, cons
       built = !!results[k];
     }
     if (built) {
-      checkLumaRows(report, frameOrFail(report, host, results[e.callCount - 1], kFrameNumber), g,
-                    [&](int x, int y) {
-                      uint8_t in[kMaxClips] = {0, 0, 0};
-                      for (int i = 0; i < e.sourceCount; ++i) {
-                        in[i] = sourceByte(sources.patterns[i], kPlaneY, kFrameNumber, x, y);
-                      }
-                      return e.expected(in);
-                    });
+      checkLumaSamples(report, frameOrFail(report, host, results[e.callCount - 1], kFrameNumber), g,
+                       8, [&](int x, int y) {
+                         uint8_t in[kMaxClips] = {0, 0, 0};
+                         for (int i = 0; i < e.sourceCount; ++i) {
+                           in[i] = uint8_t(lumaSample(sources.patterns[i], kFrameNumber, x, y));
+                         }
+                         return e.expected(in);
+                       });
     }
   }
   host.dropKeptFrames();
@@ -468,9 +482,8 @@ QUORVANT_CASE void checkCase(const PluginEntry& entry, Report& report, const Fun
     Sources sources;
     for (int i = 0; i < f.clipCount; ++i) {
       const ClipShape& shape = s.clips[i];
-      const Geometry g = {shape.width, shape.height, (shape.width + 15) & ~15};
-      sources.add(host, g, shape.pixelType, SourcePattern{i + 1, LumaPattern::hashed, 0},
-                  FrameSharing::shared);
+      sources.add(host, {shape.width, shape.height, 0}, shape.pixelType,
+                  pattern8(i + 1, LumaPattern::hashed), FrameSharing::shared);
     }
     {
       const CallResult result = callFunction(host, f, sources.clips, Integers{{1, 2}});
@@ -500,9 +513,133 @@ QUORVANT_CASE void checkCase(const PluginEntry& entry, Report& report, const Fun
 
 void checkCases(const PluginEntry& entry, Report& report) {
   for (const FunctionFacts& f : kFunctions) {
-    CheckSituation situations[kMaxCheckSituations];
-    const int count = checkSituationsFor(f, situations);
+    const Buffer<CheckSituation> list(kMaxCEntryCheckSituations);
+    CheckSituation* situations = list.data();
+    const int count = cEntryCheckSituationsFor(f, situations);
+    report.beginCase(Text() << f.name << "'s construction situations fit their list");
+    report.check(count < kMaxCEntryCheckSituations, "situations left out");
+    report.endCase();
     for (int i = 0; i < count; ++i) checkCase(entry, report, f, situations[i]);
+  }
+}
+
+// --- every depth and layout ---
+
+// Frame 5 of the function over clips 1, 2, 3 of the format: every byte of
+// every plane, the frame written (the first clip's in place, else a new
+// one), the first clip's frame properties on it, and shared sources left as
+// they were.
+QUORVANT_CASE void depthOutputCase(const PluginEntry& entry, EntryCaller caller, Report& report,
+                                   const FunctionFacts& f, const PixelFormat& format,
+                                   SampleRange range, const Geometry& g, FrameSharing sharing,
+                                   const Integers& integers) {
+  report.beginCase(Text() << f.name << " " << format.name
+                          << (range == SampleRange::anyTwoBytes ? " (samples above M)" : "") << " "
+                          << g.width << "x" << g.height << " pitch " << g.pitch << " samples, "
+                          << sharingName(sharing) << integersText(f, integers).c_str());
+  Host host(entry, caller);
+  host.setNewFramePitch(g.pitch * bytesPerSampleAt(format.bits));
+  {
+    Sources sources;
+    for (int i = 0; i < f.clipCount; ++i) {
+      sources.add(host, g, format.pixelType,
+                  SourcePattern{i + 1, LumaPattern::hashed, 0, format.bits, range}, sharing);
+    }
+    const ClipValue filter =
+        clipOrFail(report, f.name, callFunction(host, f, sources.clips, integers));
+    if (filter) {
+      const FrameHandle out = frameOrFail(report, host, filter, kFrameNumber);
+      const bool inPlace = f.writesInPlace && sharing == FrameSharing::writable;
+      if (out) checkOutputFrame(report, f, sources, integers, format.pixelType, g, inPlace, out);
+      if (sharing == FrameSharing::shared) {
+        for (int i = 0; i < sources.count; ++i) {
+          checkSourceUntouched(report, host, sources.clips[i], sources.patterns[i]);
+        }
+      }
+    }
+  }
+  host.dropKeptFrames();
+  checkHostIsClean(report, host);
+  report.endCase();
+}
+
+// Every format of the C entry's list with every function: on every depth
+// geometry with the first integers, and with every integer case on one.
+void depthOutputCases(const PluginEntry& entry, Report& report) {
+  for (int c = 0; c < kCEntryDepthFormatCount; ++c) {
+    const DepthFormatCase& formatCase = kCEntryDepthFormats[c];
+    const PixelFormat* format = pixelFormatNamed(formatCase.format);
+    for (const FunctionFacts& f : kFunctions) {
+      Integers integers[kMaxDepthIntegerCases];
+      const int integerCount = depthIntegerCasesFor(f, format->bits, integers);
+      for (FrameSharing sharing : kSharings) {
+        for (int g = 0; g < kDepthGeometryCount; ++g) {
+          depthOutputCase(entry, nullptr, report, f, *format, formatCase.range, kDepthGeometries[g],
+                          sharing, integers[0]);
+        }
+        for (int i = 1; i < integerCount; ++i) {
+          depthOutputCase(entry, nullptr, report, f, *format, formatCase.range, kEveryDayGeometry,
+                          sharing, integers[i]);
+        }
+      }
+    }
+  }
+}
+
+// Clips whose every luma sample is one value give one known sample
+// everywhere: at 10 bits in 4:2:0, at 16 bits in Y alone.
+QUORVANT_CASE void depthWorkedValueCase(const PluginEntry& entry, Report& report,
+                                        const DepthWorkedValue& v, FrameSharing sharing) {
+  const FunctionFacts* f = functionNamed(v.function);
+  const FunctionFacts* outer = v.outer ? functionNamed(v.outer) : nullptr;
+  const PixelFormat& format = *pixelFormatNamed(v.bits == 10 ? "YUV420P10" : "Y16");
+  Text name;
+  if (outer) name << outer->name << "(";
+  name << v.function << (outer ? ")" : "") << " at " << v.bits << " bits of";
+  for (int i = 0; f && i < f->clipCount; ++i) name << " " << v.clips[i];
+  if (f) name << integersText(*f, v.integers).c_str();
+  report.beginCase(name << " is " << v.output << ", " << sharingName(sharing));
+  if (!report.check(f && (!v.outer || outer), "no such function in the facts")) {
+    report.endCase();
+    return;
+  }
+  Host host(entry);
+  const Geometry& g = kEveryDayGeometry;
+  host.setNewFramePitch(g.pitch * bytesPerSampleAt(v.bits));
+  {
+    Sources sources;
+    for (int i = 0; i < f->clipCount; ++i) {
+      sources.add(
+          host, g, format.pixelType,
+          SourcePattern{i + 1, LumaPattern::constant, v.clips[i], v.bits, SampleRange::anyTwoBytes},
+          sharing);
+    }
+    ClipValue result =
+        clipOrFail(report, f->name, callFunction(host, *f, sources.clips, v.integers));
+    if (result && outer) {
+      result = clipOrFail(report, outer->name, callFunction(host, *outer, &result, {}));
+    }
+    if (result) {
+      checkLumaSamples(report, frameOrFail(report, host, result, kFrameNumber), g, v.bits,
+                       [&](int, int) { return v.output; });
+    }
+  }
+  host.dropKeptFrames();
+  checkHostIsClean(report, host);
+  report.endCase();
+}
+
+// Every function at work at 8, 10 and 16 bits, with and without chroma and
+// with alpha: into a new frame, and in place where it may.
+void everyFunctionAtWork(const PluginEntry& entry, EntryCaller caller, Report& report) {
+  const char* const formats[] = {"YV12", "YUV420P10", "Y16", "YUVA444P16"};
+  for (const char* name : formats) {
+    for (const FunctionFacts& f : kFunctions) {
+      for (FrameSharing sharing : kSharings) {
+        depthOutputCase(entry, caller, report, f, *pixelFormatNamed(name), SampleRange::withinDepth,
+                        kEveryDayGeometry, sharing, {{300, -7}});
+      }
+    }
   }
 }
 
@@ -523,7 +660,7 @@ QUORVANT_CASE void hostFailureCase(const PluginEntry& entry, Report& report, con
   {
     Sources sources;
     for (int i = 0; i < f.clipCount; ++i) {
-      sources.add(host, g, kYv12, SourcePattern{i + 1, LumaPattern::hashed, 0}, sharing);
+      sources.add(host, g, kYv12, pattern8(i + 1, LumaPattern::hashed), sharing);
     }
     const Integers integers = {{3, 4}};
     const ClipValue filter =
@@ -545,8 +682,6 @@ QUORVANT_CASE void hostFailureCase(const PluginEntry& entry, Report& report, con
           // Only the first clip's write address failed (a new frame then),
           // or nothing failed.
           const bool written = k > calls ? inPlace : false;
-          report.check(out.frame.madeBy() == (written ? 1 : 0),
-                       Text() << "host call " << k << " failed: the output is in the wrong frame");
           checkOutputFrame(report, f, sources, integers, kYv12, g, written, out.frame);
         } else {
           report.check(strcmp(out.error, kInjectedFrameFailure) == 0 ||
@@ -585,7 +720,7 @@ QUORVANT_CASE void destructionCase(const PluginEntry& entry, Report& report,
     {
       Sources sources;
       for (int i = 0; i < f.clipCount; ++i) {
-        sources.add(host, {128, 2, 128}, kYv12, SourcePattern{i + 1, LumaPattern::hashed, 0},
+        sources.add(host, {128, 2, 128}, kYv12, pattern8(i + 1, LumaPattern::hashed),
                     FrameSharing::writable);
       }
       filter = clipOrFail(report, f.name, callFunction(host, f, sources.clips, Integers{{7, 8}}));
@@ -625,9 +760,8 @@ QUORVANT_CASE void filterRecordCase(const PluginEntry& entry, Report& report,
     extraInfo.num_frames = 3;
     ClipValue clips[kMaxClips];
     for (int i = 0; i < f.clipCount; ++i) {
-      clips[i] =
-          host.sourceClip(i == 0 ? firstInfo : extraInfo,
-                          SourcePattern{i + 1, LumaPattern::hashed, 0}, FrameSharing::shared);
+      clips[i] = host.sourceClip(i == 0 ? firstInfo : extraInfo,
+                                 pattern8(i + 1, LumaPattern::hashed), FrameSharing::shared);
     }
     const ClipValue filter =
         clipOrFail(report, f.name, callFunction(host, f, clips, Integers{{1, 1}}));
@@ -653,23 +787,22 @@ QUORVANT_CASE void filterRecordCase(const PluginEntry& entry, Report& report,
 
 void runCEntryCases(const PluginEntry& entry, EntryCaller caller, Report& report) {
   entryCase(entry, caller, report);
-  if (caller) {
-    // Every function at work: into a new frame, and in place where it may.
-    for (const FunctionFacts& f : kFunctions) {
-      for (FrameSharing sharing : kSharings) {
-        outputCase(
-            entry, caller, report,
-            OutputCase{&f, kEveryDayGeometry, sharing, kHostFlags[1], {{5, 6}}, false, false});
-      }
-    }
+  if (caller || !Host::offersPropertyFrames()) {
+    everyFunctionAtWork(entry, caller, report);
     return;
   }
   twoEnvironmentsCase(entry, report);
   outputCases(entry, report);
+  depthOutputCases(entry, report);
   for (const FunctionFacts& f : kFunctions) fetchOrderCase(entry, report, f);
   for (int v = 0; v < kWorkedValueCount; ++v) {
     for (FrameSharing sharing : kSharings) {
       workedValueCase(entry, report, kWorkedValues[v], sharing);
+    }
+  }
+  for (int v = 0; v < kDepthWorkedValueCount; ++v) {
+    for (FrameSharing sharing : kSharings) {
+      depthWorkedValueCase(entry, report, kDepthWorkedValues[v], sharing);
     }
   }
   // On the short geometries, where the last row matters most, and on every

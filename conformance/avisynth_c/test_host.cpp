@@ -10,6 +10,9 @@
 #define QUORVANT_DECLARE_HOST_FUNCTION(name, result, params) \
   extern "C" QUORVANT_EXPORT result AVSC_CALL avs_##name params;
 QUORVANT_AVS_C_FUNCTIONS(QUORVANT_DECLARE_HOST_FUNCTION)
+#if !defined(QUORVANT_C_TEST_HOST_OLDER)
+QUORVANT_AVS_C_OPTIONAL_FUNCTIONS(QUORVANT_DECLARE_HOST_FUNCTION)
+#endif
 #undef QUORVANT_DECLARE_HOST_FUNCTION
 
 // On 32-bit Windows the host library exports each function under its plain
@@ -40,11 +43,14 @@ QUORVANT_PLAIN_EXPORT(get_height_p, 8)
 QUORVANT_PLAIN_EXPORT(get_read_ptr_p, 8)
 QUORVANT_PLAIN_EXPORT(get_write_ptr_p, 8)
 QUORVANT_PLAIN_EXPORT(get_cpu_flags, 4)
+#if !defined(QUORVANT_C_TEST_HOST_OLDER)
+QUORVANT_PLAIN_EXPORT(new_video_frame_p_a, 16)
+#endif
 #undef QUORVANT_PLAIN_EXPORT
 
 namespace quorvant::test::avsc {
 
-const int kPlaneIds[kFramePlanes] = {AVS_PLANAR_Y, AVS_PLANAR_U, AVS_PLANAR_V, 16};
+const int kPlaneIds[kFramePlanes] = {AVS_PLANAR_Y, AVS_PLANAR_U, AVS_PLANAR_V, AVS_PLANAR_A};
 const char kInjectedFrameFailure[] = "injected failure: avs_get_frame";
 
 namespace {
@@ -52,7 +58,7 @@ namespace {
 constexpr int kGuardSize = 64;
 constexpr uint8_t kGuardByte = 0x5A;
 constexpr int kFrameAlignment = 64;
-constexpr int kDefaultCpuFlags = AVS_CPU_MMX | AVS_CPU_INTEGER_SSE | AVS_CPU_SSE | AVS_CPU_SSE2;
+constexpr int kDefaultCpuFlags = kAllCpuFlags;
 constexpr int kMaxRegistrations = 16;
 constexpr int kMaxSources = 32;
 constexpr char kInjectedNewFrameFailure[] = "injected failure: avs_new_video_frame_a";
@@ -74,7 +80,7 @@ int planeIndex(int plane) {
       return kPlaneU;
     case AVS_PLANAR_V:
       return kPlaneV;
-    case 16:
+    case AVS_PLANAR_A:
       return kPlaneA;
     default:
       return -1;
@@ -115,9 +121,6 @@ uint32_t mixed(uint32_t h) {
   return h;
 }
 
-// A source frame's property map: one per clip and frame, never empty.
-long propertiesOf(int id, int n) { return long(id) * 1000 + n + 1; }
-
 }  // namespace
 
 FrameLayout frameLayout(const AVS_VideoInfo& vi, int lumaPitch) {
@@ -125,7 +128,8 @@ FrameLayout frameLayout(const AVS_VideoInfo& vi, int lumaPitch) {
   const unsigned type = unsigned(vi.pixel_type);
   PlaneLayout* planes = layout.planes;
   int shiftX = 0;
-  if (!(type & 0x80000000u)) {
+  const bool packed = !(type & 0x80000000u);
+  if (packed) {
     planes[kPlaneY] = {vi.width * packedPixelBytes(vi.pixel_type), vi.height, 0};
   } else {
     const int bytes = sampleBytes(type);
@@ -143,7 +147,7 @@ FrameLayout frameLayout(const AVS_VideoInfo& vi, int lumaPitch) {
     PlaneLayout& plane = planes[p];
     if (plane.rowSize <= 0 || plane.height <= 0) {
       plane = PlaneLayout{0, 0, 0};
-    } else if (lumaPitch == 0) {
+    } else if (lumaPitch == 0 || packed) {
       plane.pitch = roundUp(plane.rowSize, kFrameAlignment);
     } else if (p == kPlaneU || p == kPlaneV) {
       const int bytes = sampleBytes(type);
@@ -155,24 +159,39 @@ FrameLayout frameLayout(const AVS_VideoInfo& vi, int lumaPitch) {
   return layout;
 }
 
-uint8_t sourceByte(const SourcePattern& pattern, int plane, int n, int x, int y) {
-  if (plane == kPlaneY) {
-    switch (pattern.luma) {
-      case LumaPattern::column:
-        return uint8_t(x);
-      case LumaPattern::row:
-        return uint8_t(y);
-      case LumaPattern::constant:
-        return pattern.constant;
-      case LumaPattern::hashed:
-        break;
-    }
-  }
-  return uint8_t(mixed(uint32_t(pattern.id) * 0x9E3779B1u ^ uint32_t(plane) * 0x165667B1u ^
-                       uint32_t(n) * 0x85EBCA77u ^ uint32_t(x) * 0xC2B2AE3Du ^
-                       uint32_t(y) * 0x27D4EB2Fu) >>
-                 24);
+namespace {
+
+uint32_t hashed(const SourcePattern& pattern, int plane, int n, int x, int y) {
+  return mixed(uint32_t(pattern.id) * 0x9E3779B1u ^ uint32_t(plane) * 0x165667B1u ^
+               uint32_t(n) * 0x85EBCA77u ^ uint32_t(x) * 0xC2B2AE3Du ^ uint32_t(y) * 0x27D4EB2Fu);
 }
+
+}  // namespace
+
+int lumaSample(const SourcePattern& pattern, int n, int x, int y) {
+  const int largest = (1 << pattern.bits) - 1;
+  switch (pattern.luma) {
+    case LumaPattern::column:
+      return x & largest;
+    case LumaPattern::row:
+      return y & largest;
+    case LumaPattern::constant:
+      return pattern.constant;
+    case LumaPattern::hashed:
+      break;
+  }
+  const int mask = pattern.range == SampleRange::anyTwoBytes && pattern.bits > 8 ? 0xFFFF : largest;
+  return int(hashed(pattern, kPlaneY, n, x, y) >> 16) & mask;
+}
+
+uint8_t sourceByte(const SourcePattern& pattern, int plane, int n, int x, int y) {
+  if (plane != kPlaneY) return uint8_t(hashed(pattern, plane, n, x, y) >> 24);
+  const int sampleBytes = bytesPerSampleAt(pattern.bits);
+  const int sample = lumaSample(pattern, n, x / sampleBytes, y);
+  return uint8_t(sample >> (8 * (x % sampleBytes)));
+}
+
+long sourceProperties(int id, int n) { return long(id) * 1000 + n + 1; }
 
 class SourceClip;
 
@@ -388,7 +407,7 @@ class SourceClip : public HostClip {
 
  private:
   AVS_VideoFrame* render(int n) {
-    AVS_VideoFrame* made = newFrame(host, layout, 0, id, propertiesOf(id, n));
+    AVS_VideoFrame* made = newFrame(host, layout, 0, id, sourceProperties(id, n));
     for (int p = 0; p < kFramePlanes; ++p) {
       const PlaneLayout& plane = layout.planes[p];
       for (int y = 0; y < plane.height; ++y) {
@@ -565,6 +584,14 @@ Host::~Host() { delete state; }
 
 const char* Host::description() const { return state->description; }
 bool Host::entryPoppedItsArgument() const { return state->entryPopped; }
+
+bool Host::offersPropertyFrames() {
+#if defined(QUORVANT_C_TEST_HOST_OLDER)
+  return false;
+#else
+  return true;
+#endif
+}
 int Host::registrationCount() const { return state->registrationCount; }
 const Registration& Host::registration(int index) const { return state->registrations[index]; }
 void Host::setCpuFlags(int flags) { state->cpuFlags = flags; }
@@ -721,6 +748,17 @@ AVS_VideoFrame* AVSC_CALL avs_new_video_frame_a(AVS_ScriptEnvironment* env, cons
   }
   return newFrame(host, frameLayout(*vi, host->newFramePitch), kNewFrameByte, 0, 0);
 }
+
+#if !defined(QUORVANT_C_TEST_HOST_OLDER)
+// A new frame with a copy of the source frame's property map.
+AVS_VideoFrame* AVSC_CALL avs_new_video_frame_p_a(AVS_ScriptEnvironment* env,
+                                                  const AVS_VideoInfo* vi,
+                                                  const AVS_VideoFrame* prop_src, int align) {
+  AVS_VideoFrame* frame = avs_new_video_frame_a(env, vi, align);
+  if (frame) frame->properties = prop_src->properties;
+  return frame;
+}
+#endif
 
 int AVSC_CALL avs_is_writable(const AVS_VideoFrame* frame) { return frame->references == 1; }
 

@@ -6,6 +6,13 @@
 // the plain names as well as the decorated ones, as the real host library
 // does) and calls the plugin's entry from inside itself, as AviSynth+ does.
 //
+// Its frames have the planes of their pixel type (Y, U and V by the type's
+// subsampling, Y alone, or with alpha; two bytes a sample above 8 bits) and
+// a property map, which a new frame made with avs_new_video_frame_p_a
+// copies from its source frame. Built a second time as an older host
+// (QUORVANT_C_TEST_HOST_OLDER: before frame properties reached the C
+// interface), which does not export avs_new_video_frame_p_a.
+//
 // It keeps the interface's reference rules and is strict where the real
 // host is silent: it counts clips, handles and frames still held, bytes
 // written outside a plane's rows (guard bytes around every plane), frames
@@ -43,24 +50,37 @@ struct FrameLayout {
   PlaneLayout planes[kFramePlanes];
 };
 // The planes of a frame of `vi`, by its pixel type: Y, U and V by the
-// type's subsampling, Y alone (greyscale), or with alpha; packed types have
-// one plane. `lumaPitch` in bytes; U and V get it divided by their
-// subsampling, alpha all of it; 0: each plane's row size rounded up to 64.
+// type's subsampling, Y alone (greyscale), or with alpha; packed types and
+// planar RGB one plane (all that a plugin reads of them). `lumaPitch` in
+// bytes; U and V get it divided by their subsampling, alpha all of it; 0,
+// and for packed types: each plane's row size rounded up to 64.
 FrameLayout frameLayout(const AVS_VideoInfo& vi, int lumaPitch);
 
 // The byte that the host's new frames hold everywhere before a plugin
 // writes them.
 constexpr uint8_t kNewFrameByte = 0xE7;
 
-// What a source clip's frames hold: a luma pattern of the case list (the
-// hashed one and every other plane hashed by the clip's id and the frame
-// number), over every plane's whole pitch.
+// What a source clip's frames hold, over every plane's whole pitch: luma
+// samples of `bits` bits (two bytes, little-endian, above 8) by a pattern of
+// the case list, the hashed one within the range; every other plane's
+// bytes hashed by the clip's id and the frame number.
 struct SourcePattern {
   int id;  // 1 and up; names the clip in the logs
   LumaPattern luma;
-  uint8_t constant;  // the constant pattern's value
+  int constant;  // the constant pattern's sample
+  int bits;
+  SampleRange range;
 };
+// A luma pattern of 8-bit samples within their range.
+constexpr SourcePattern pattern8(int id, LumaPattern luma, int constant = 0) {
+  return SourcePattern{id, luma, constant, 8, SampleRange::withinDepth};
+}
+// Luma sample x of row y of frame n.
+int lumaSample(const SourcePattern& pattern, int n, int x, int y);
+// Byte x of row y of frame n's plane (a PlaneIndex).
 uint8_t sourceByte(const SourcePattern& pattern, int plane, int n, int x, int y);
+// The property map of frame n of source clip `id`, as a token.
+long sourceProperties(int id, int n);
 
 // Source clips hand out each frame either fresh (held only by the caller,
 // hence writable) or shared (the clip keeps a reference, as a cache does).
@@ -174,6 +194,9 @@ class Host {
   // Whether the C entry removed its argument from the stack (on 32-bit
   // Windows; always true elsewhere).
   bool entryPoppedItsArgument() const;
+  // Whether this host exports avs_new_video_frame_p_a (not as an older
+  // host).
+  static bool offersPropertyFrames();
   int registrationCount() const;
   const Registration& registration(int index) const;
 
@@ -206,8 +229,8 @@ class Host {
   const ClipLog& destructions() const;
 
   // Fault injection: every host call with a failure channel (avs_get_frame,
-  // avs_new_video_frame_a, avs_get_write_ptr_p of Y) is counted; the k-th
-  // one after arming fails (k = 0 disarms). fallibleCalls counts since
+  // avs_new_video_frame_a and _p_a, avs_get_write_ptr_p of Y) is counted;
+  // the k-th one after arming fails (k = 0 disarms). fallibleCalls counts since
   // arming.
   void failFallibleCall(int k);
   int fallibleCalls() const;
