@@ -9,13 +9,21 @@ Text integersText(const FunctionFacts& f, const Integers& integers) {
   return text;
 }
 
-Text workedValueName(const WorkedValue& v, const FunctionFacts* f, const FunctionFacts* outer) {
+DepthWorkedValue atEightBits(const WorkedValue& v) {
+  return DepthWorkedValue{8,          v.outer, v.function, {v.clips[0], v.clips[1], v.clips[2]},
+                          v.integers, v.output};
+}
+
+Text workedValueName(const DepthWorkedValue& v, const FunctionFacts* f,
+                     const FunctionFacts* outer) {
   Text name;
   if (outer) name << outer->name << "(";
-  name << v.function << (outer ? ")" : "") << " of";
-  for (int i = 0; f && i < f->clipCount; ++i) name << " " << int(v.clips[i]);
+  name << v.function << (outer ? ")" : "");
+  if (v.bits != 8) name << " at " << v.bits << " bits";
+  name << " of";
+  for (int i = 0; f && i < f->clipCount; ++i) name << " " << v.clips[i];
   if (f) name << integersText(*f, v.integers).c_str();
-  return name << " is " << int(v.output);
+  return name << " is " << v.output;
 }
 
 Text fetchOrderText(const FunctionFacts& f) {

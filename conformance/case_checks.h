@@ -15,9 +15,13 @@ namespace quorvant::test {
 // ", integers 20 0" for a function that takes some.
 Text integersText(const FunctionFacts& f, const Integers& integers);
 
-// "Unsign(SubtractAndSign) of 200 100 is 228"; null functions when the
-// facts have no such function (the case then fails).
-Text workedValueName(const WorkedValue& v, const FunctionFacts* f, const FunctionFacts* outer);
+// A worked value of the suite at 8 bits, as one at a depth.
+DepthWorkedValue atEightBits(const WorkedValue& v);
+
+// "Unsign(SubtractAndSign) of 200 100 is 228", and above 8 bits "... at 10
+// bits of ..."; null functions when the facts have no such function (the
+// case then fails).
+Text workedValueName(const DepthWorkedValue& v, const FunctionFacts* f, const FunctionFacts* outer);
 
 // "first, limit": the clips in the order in which the function fetches.
 Text fetchOrderText(const FunctionFacts& f);

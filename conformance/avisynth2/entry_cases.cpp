@@ -339,7 +339,7 @@ QUORVANT_CASE void workedValueCase(PluginEntry entry, Report& report, const Work
                                    FrameSharing sharing) {
   const FunctionFacts* f = functionNamed(v.function);
   const FunctionFacts* outer = v.outer ? functionNamed(v.outer) : nullptr;
-  report.beginCase(workedValueName(v, f, outer) << ", " << sharingName(sharing));
+  report.beginCase(workedValueName(atEightBits(v), f, outer) << ", " << sharingName(sharing));
   if (!report.check(f && (!v.outer || outer), "no such function in the facts")) {
     report.endCase();
     return;

@@ -176,6 +176,23 @@ void checkSourceUntouched(Report& report, Host& host, const ClipValue& clip,
   }
 }
 
+// Calls the function on the sources and checks frame 5 of its clip (see
+// checkOutputFrame), and that shared sources were left as they were.
+void checkCall(Report& report, Host& host, const FunctionFacts& f, const Sources& sources,
+               const Integers& integers, int pixelType, const Geometry& g, FrameSharing sharing) {
+  const ClipValue filter =
+      clipOrFail(report, f.name, callFunction(host, f, sources.clips, integers));
+  if (!filter) return;
+  const FrameHandle out = frameOrFail(report, host, filter, kFrameNumber);
+  const bool inPlace = f.writesInPlace && sharing == FrameSharing::writable;
+  if (out) checkOutputFrame(report, f, sources, integers, pixelType, g, inPlace, out);
+  if (sharing == FrameSharing::shared) {
+    for (int i = 0; i < sources.count; ++i) {
+      checkSourceUntouched(report, host, sources.clips[i], sources.patterns[i]);
+    }
+  }
+}
+
 // Samples 0 to W - 1 of rows 0 to H - 1 of the frame's luma, at `bits`
 // bits, are what `expected(x, y)` gives.
 template <class Expected>
@@ -313,20 +330,7 @@ QUORVANT_CASE void outputCase(const PluginEntry& entry, Report& report, const Ou
                     pattern8(i + 1, lumaPatternFor(g, i)), c.sharing);
       }
     }
-    const ClipValue filter =
-        clipOrFail(report, f.name, callFunction(host, f, sources.clips, c.integers));
-    if (filter) {
-      const FrameHandle out = frameOrFail(report, host, filter, kFrameNumber);
-      if (out) {
-        const bool inPlace = f.writesInPlace && c.sharing == FrameSharing::writable;
-        checkOutputFrame(report, f, sources, c.integers, firstType, g, inPlace, out);
-      }
-      if (c.sharing == FrameSharing::shared) {
-        for (int i = 0; i < sources.count; ++i) {
-          checkSourceUntouched(report, host, sources.clips[i], sources.patterns[i]);
-        }
-      }
-    }
+    checkCall(report, host, f, sources, c.integers, firstType, g, c.sharing);
   }
   host.dropKeptFrames();
   checkHostIsClean(report, host);
@@ -388,38 +392,6 @@ QUORVANT_CASE void fetchOrderCase(const PluginEntry& entry, Report& report,
 }
 
 // --- worked values and expressions ---
-
-QUORVANT_CASE void workedValueCase(const PluginEntry& entry, Report& report, const WorkedValue& v,
-                                   FrameSharing sharing) {
-  const FunctionFacts* f = functionNamed(v.function);
-  const FunctionFacts* outer = v.outer ? functionNamed(v.outer) : nullptr;
-  report.beginCase(workedValueName(v, f, outer) << ", " << sharingName(sharing));
-  if (!report.check(f && (!v.outer || outer), "no such function in the facts")) {
-    report.endCase();
-    return;
-  }
-  Host host(entry);
-  const Geometry& g = kEveryDayGeometry;
-  host.setNewFramePitch(g.pitch);
-  {
-    Sources sources;
-    for (int i = 0; i < f->clipCount; ++i) {
-      sources.add(host, g, kYv12, pattern8(i + 1, LumaPattern::constant, v.clips[i]), sharing);
-    }
-    ClipValue result =
-        clipOrFail(report, f->name, callFunction(host, *f, sources.clips, v.integers));
-    if (result && outer) {
-      result = clipOrFail(report, outer->name, callFunction(host, *outer, &result, {}));
-    }
-    if (result) {
-      checkLumaSamples(report, frameOrFail(report, host, result, kFrameNumber), g, 8,
-                       [&](int, int) { return v.output; });
-    }
-  }
-  host.dropKeptFrames();
-  checkHostIsClean(report, host);
-  report.endCase();
-}
 
 QUORVANT_CASE void expressionCase(const PluginEntry& entry, Report& report, const Expression& e,
                                   const Geometry& g, FrameSharing sharing) {
@@ -545,18 +517,7 @@ QUORVANT_CASE void depthOutputCase(const PluginEntry& entry, EntryCaller caller,
       sources.add(host, g, format.pixelType,
                   SourcePattern{i + 1, LumaPattern::hashed, 0, format.bits, range}, sharing);
     }
-    const ClipValue filter =
-        clipOrFail(report, f.name, callFunction(host, f, sources.clips, integers));
-    if (filter) {
-      const FrameHandle out = frameOrFail(report, host, filter, kFrameNumber);
-      const bool inPlace = f.writesInPlace && sharing == FrameSharing::writable;
-      if (out) checkOutputFrame(report, f, sources, integers, format.pixelType, g, inPlace, out);
-      if (sharing == FrameSharing::shared) {
-        for (int i = 0; i < sources.count; ++i) {
-          checkSourceUntouched(report, host, sources.clips[i], sources.patterns[i]);
-        }
-      }
-    }
+    checkCall(report, host, f, sources, integers, format.pixelType, g, sharing);
   }
   host.dropKeptFrames();
   checkHostIsClean(report, host);
@@ -587,18 +548,16 @@ void depthOutputCases(const PluginEntry& entry, Report& report) {
 }
 
 // Clips whose every luma sample is one value give one known sample
-// everywhere: at 10 bits in 4:2:0, at 16 bits in Y alone.
-QUORVANT_CASE void depthWorkedValueCase(const PluginEntry& entry, Report& report,
-                                        const DepthWorkedValue& v, FrameSharing sharing) {
+// everywhere: at 8 bits in YV12, at 10 bits in 4:2:0, at 16 bits in Y
+// alone.
+QUORVANT_CASE void workedValueCase(const PluginEntry& entry, Report& report,
+                                   const DepthWorkedValue& v, FrameSharing sharing) {
   const FunctionFacts* f = functionNamed(v.function);
   const FunctionFacts* outer = v.outer ? functionNamed(v.outer) : nullptr;
-  const PixelFormat& format = *pixelFormatNamed(v.bits == 10 ? "YUV420P10" : "Y16");
-  Text name;
-  if (outer) name << outer->name << "(";
-  name << v.function << (outer ? ")" : "") << " at " << v.bits << " bits of";
-  for (int i = 0; f && i < f->clipCount; ++i) name << " " << v.clips[i];
-  if (f) name << integersText(*f, v.integers).c_str();
-  report.beginCase(name << " is " << v.output << ", " << sharingName(sharing));
+  const PixelFormat& format = *pixelFormatNamed(v.bits == 8    ? "YV12"
+                                                : v.bits == 10 ? "YUV420P10"
+                                                               : "Y16");
+  report.beginCase(workedValueName(v, f, outer) << ", " << sharingName(sharing));
   if (!report.check(f && (!v.outer || outer), "no such function in the facts")) {
     report.endCase();
     return;
@@ -795,14 +754,12 @@ void runCEntryCases(const PluginEntry& entry, EntryCaller caller, Report& report
   outputCases(entry, report);
   depthOutputCases(entry, report);
   for (const FunctionFacts& f : kFunctions) fetchOrderCase(entry, report, f);
-  for (int v = 0; v < kWorkedValueCount; ++v) {
-    for (FrameSharing sharing : kSharings) {
-      workedValueCase(entry, report, kWorkedValues[v], sharing);
+  for (FrameSharing sharing : kSharings) {
+    for (int v = 0; v < kWorkedValueCount; ++v) {
+      workedValueCase(entry, report, atEightBits(kWorkedValues[v]), sharing);
     }
-  }
-  for (int v = 0; v < kDepthWorkedValueCount; ++v) {
-    for (FrameSharing sharing : kSharings) {
-      depthWorkedValueCase(entry, report, kDepthWorkedValues[v], sharing);
+    for (int v = 0; v < kDepthWorkedValueCount; ++v) {
+      workedValueCase(entry, report, kDepthWorkedValues[v], sharing);
     }
   }
   // On the short geometries, where the last row matters most, and on every
