@@ -1,6 +1,6 @@
-// The Windows DLL's load notification. The plugin keeps no state and has
-// nothing to set up or tear down, so loading and unloading only report
-// success.
+// The Windows DLLs' load notification. Neither the plugin nor the
+// conformance suite's host library has anything to set up or tear down when
+// loaded, so loading and unloading only report success.
 extern "C" int __stdcall quorvantLibraryEntry(void* instance, unsigned long reason,
                                               void* reserved) {
   (void)instance;

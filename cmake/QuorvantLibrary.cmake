@@ -38,7 +38,7 @@ set_target_properties(quorvant_filters PROPERTIES
 # The plugin a host loads. Only the entries are exported: AvisynthPluginInit2,
 # avisynth_c_plugin_init and VapourSynthPluginInit2.
 add_library(quorvant SHARED ${QUORVANT_ENTRY_SOURCES} ${QUORVANT_C_ENTRY_SOURCES}
-                            ${QUORVANT_VAPOURSYNTH_SOURCES})
+                            ${QUORVANT_C_HOST_LOOKUP_POSIX} ${QUORVANT_VAPOURSYNTH_SOURCES})
 target_link_libraries(quorvant PRIVATE quorvant_filters quorvant_kernels ${CMAKE_DL_LIBS})
 target_compile_definitions(quorvant PRIVATE
   QUORVANT_VERSION_MAJOR=${PROJECT_VERSION_MAJOR} QUORVANT_VERSION_MINOR=${PROJECT_VERSION_MINOR})

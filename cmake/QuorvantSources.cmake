@@ -14,12 +14,14 @@ set(QUORVANT_ENTRY_SOURCES
   ${QUORVANT_SOURCE_ROOT}/hosts/avisynth2/entry.cpp
   ${QUORVANT_SOURCE_ROOT}/hosts/avisynth2/filter.cpp)
 
-# The AviSynth+ C interface's entry and its filter (Linux library only: it
-# finds the host's functions with the dynamic linker).
+# The AviSynth+ C interface's entry and its filter, in every build, and the
+# look-up of the host's functions of each platform: through the dynamic
+# linker, or in the host's loaded AviSynth.dll.
 set(QUORVANT_C_ENTRY_SOURCES
   ${QUORVANT_SOURCE_ROOT}/hosts/avisynth_c/entry.cpp
-  ${QUORVANT_SOURCE_ROOT}/hosts/avisynth_c/host_lookup.cpp
   ${QUORVANT_SOURCE_ROOT}/hosts/avisynth_c/filter.cpp)
+set(QUORVANT_C_HOST_LOOKUP_POSIX ${QUORVANT_SOURCE_ROOT}/hosts/avisynth_c/host_lookup_posix.cpp)
+set(QUORVANT_C_HOST_LOOKUP_WINDOWS ${QUORVANT_SOURCE_ROOT}/hosts/avisynth_c/host_lookup_windows.cpp)
 
 # The VapourSynth entry and its filter, in the Linux library only.
 set(QUORVANT_VAPOURSYNTH_SOURCES
@@ -72,15 +74,34 @@ function(quorvant_kernel_flags)
     PROPERTIES COMPILE_OPTIONS "${branches}")
 endfunction()
 
-# The black-box conformance suite: its facts and case list, and the host that
-# drives them through the version-2 entry, built for Linux (conformance/)
-# and for Windows (windows/subbuild), each with its own way of loading the
-# library.
-set(QUORVANT_CONFORMANCE_SOURCES
+# The black-box conformance suite, built for Linux (conformance/) and for
+# Windows (windows/subbuild), each with its own way of loading a library.
+# Its facts, case list, report and common checks, which every driver runs
+# on:
+set(QUORVANT_CONFORMANCE_CASE_SOURCES
   ${QUORVANT_SOURCE_ROOT}/conformance/facts.cpp
   ${QUORVANT_SOURCE_ROOT}/conformance/case_list.cpp
-  ${QUORVANT_SOURCE_ROOT}/conformance/report.cpp
+  ${QUORVANT_SOURCE_ROOT}/conformance/case_checks.cpp
+  ${QUORVANT_SOURCE_ROOT}/conformance/report.cpp)
+# the version-2 entry's driver, a program with its host inside;
+set(QUORVANT_CONFORMANCE_SOURCES
+  ${QUORVANT_CONFORMANCE_CASE_SOURCES}
   ${QUORVANT_SOURCE_ROOT}/conformance/avisynth2/conformance_main.cpp
   ${QUORVANT_SOURCE_ROOT}/conformance/avisynth2/entry_cases.cpp
   ${QUORVANT_SOURCE_ROOT}/conformance/avisynth2/pattern_clip.cpp
+  ${QUORVANT_SOURCE_ROOT}/conformance/avisynth2/plugin_loader.cpp
   ${QUORVANT_SOURCE_ROOT}/conformance/avisynth2/test_environment.cpp)
+# the C entry's driver: our host library of the C interface, which holds
+# the cases, and the program that loads it;
+set(QUORVANT_C_CONFORMANCE_HOST_SOURCES
+  ${QUORVANT_CONFORMANCE_CASE_SOURCES}
+  ${QUORVANT_SOURCE_ROOT}/conformance/avisynth_c/entry_cases.cpp
+  ${QUORVANT_SOURCE_ROOT}/conformance/avisynth_c/host_library.cpp
+  ${QUORVANT_SOURCE_ROOT}/conformance/avisynth_c/plugin_calls.cpp
+  ${QUORVANT_SOURCE_ROOT}/conformance/avisynth_c/plugin_entry.cpp
+  ${QUORVANT_SOURCE_ROOT}/conformance/avisynth_c/test_host.cpp)
+set(QUORVANT_C_CONFORMANCE_PROGRAM_SOURCES
+  ${QUORVANT_SOURCE_ROOT}/conformance/avisynth_c/conformance_main.cpp)
+# and loading a library by its path, on each platform.
+set(QUORVANT_LIBRARY_LOADER_POSIX ${QUORVANT_SOURCE_ROOT}/conformance/library_loader_posix.cpp)
+set(QUORVANT_LIBRARY_LOADER_WINDOWS ${QUORVANT_SOURCE_ROOT}/conformance/library_loader_windows.cpp)

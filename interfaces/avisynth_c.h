@@ -1,14 +1,23 @@
-// The C plugin interface of AviSynth+ on Linux x86-64, as far as this library
-// uses it: the value, clip description and filter record layouts, the
-// constants, and the host's functions as one table of pointers. Written for
-// this library from the interface's binary facts. The host's functions are
-// found at run time (hosts/avisynth_c/host_lookup.h), so nothing here declares them
-// as symbols: the plugin never links against a host library.
+// The C plugin interface of AviSynth+, as far as this library uses it, on
+// Linux (x86-64, aarch64), 64-bit and 32-bit Windows: the value, clip
+// description and filter record layouts, the constants, and the host's
+// functions as one table of pointers. Written for this library from the
+// interface's binary facts. The host's functions are found at run time
+// (hosts/avisynth_c/host_lookup.h), so nothing here declares them as
+// symbols: the plugin never links against a host library.
 #ifndef QUORVANT_INTERFACES_AVISYNTH_C_H
 #define QUORVANT_INTERFACES_AVISYNTH_C_H
 
 #include <stddef.h>
 #include <stdint.h>
+
+// Every host function, the creator, the entry and every filter callback:
+// the platform's C convention, __stdcall on 32-bit Windows.
+#if defined(_WIN32) && !defined(_WIN64)
+#define AVSC_CALL __stdcall
+#else
+#define AVSC_CALL
+#endif
 
 extern "C" {
 
@@ -17,8 +26,10 @@ struct AVS_ScriptEnvironment;
 struct AVS_Clip;
 struct AVS_VideoFrame;
 
-// Passed and returned by value in two general registers: it must stay a
-// plain aggregate whose union holds pointer and integer members.
+// Passed and returned by value: it must stay a plain aggregate whose union
+// holds pointer and integer members (on x86-64 Linux two general registers,
+// on 32-bit Windows two stack words and EDX:EAX). The 64-bit members exist
+// on 64-bit targets only, so that the value is 8 bytes on 32-bit ones.
 struct AVS_Value {
   short type;  // a character code, see below
   short array_size;
@@ -29,8 +40,10 @@ struct AVS_Value {
     float floating_pt;
     const char* string;
     const AVS_Value* array;
+#if UINTPTR_MAX > 0xFFFFFFFFu
     int64_t longlong;
     double double_pt;
+#endif
   } d;
 };
 
@@ -50,11 +63,12 @@ struct AVS_VideoInfo {
 
 struct AVS_FilterInfo;
 
-typedef AVS_VideoFrame* (*AVS_GetFrameFunc)(AVS_FilterInfo* fi, int n);
-typedef int (*AVS_GetParityFunc)(AVS_FilterInfo* fi, int n);
-typedef int (*AVS_GetAudioFunc)(AVS_FilterInfo* fi, void* buf, int64_t start, int64_t count);
-typedef int (*AVS_SetCacheHintsFunc)(AVS_FilterInfo* fi, int hints, int range);
-typedef void (*AVS_FreeFilterFunc)(AVS_FilterInfo* fi);
+typedef AVS_VideoFrame*(AVSC_CALL* AVS_GetFrameFunc)(AVS_FilterInfo* fi, int n);
+typedef int(AVSC_CALL* AVS_GetParityFunc)(AVS_FilterInfo* fi, int n);
+typedef int(AVSC_CALL* AVS_GetAudioFunc)(AVS_FilterInfo* fi, void* buf, int64_t start,
+                                         int64_t count);
+typedef int(AVSC_CALL* AVS_SetCacheHintsFunc)(AVS_FilterInfo* fi, int hints, int range);
+typedef void(AVSC_CALL* AVS_FreeFilterFunc)(AVS_FilterInfo* fi);
 
 // A C filter's record, owned by the host. The host reads `error` after each
 // callback; a NULL callback forwards to the stored child.
@@ -72,21 +86,46 @@ struct AVS_FilterInfo {
 };
 
 // A script function's creator. `args` is borrowed; the result is taken over.
-typedef AVS_Value (*AVS_ApplyFunc)(AVS_ScriptEnvironment* env, AVS_Value args, void* user_data);
+typedef AVS_Value(AVSC_CALL* AVS_ApplyFunc)(AVS_ScriptEnvironment* env, AVS_Value args,
+                                            void* user_data);
 
-// The plugin's entry, looked up by the host under this name.
-typedef const char* (*AVS_PluginInitFunc)(AVS_ScriptEnvironment* env);
+// The plugin's entry, avisynth_c_plugin_init; on 32-bit Windows the host
+// looks it up by its decorated name, _avisynth_c_plugin_init@4.
+typedef const char*(AVSC_CALL* AVS_PluginInitFunc)(AVS_ScriptEnvironment* env);
 
 }  // extern "C"
 
-static_assert(sizeof(AVS_Value) == 16 && alignof(AVS_Value) == 8, "AVS_Value layout");
-static_assert(sizeof(AVS_VideoInfo) == 48, "AVS_VideoInfo layout");
+// The layouts the host's builds have: the same on every 64-bit target; on
+// 32-bit Windows 4-byte pointers, and AVS_VideoInfo still aligned to 8 (its
+// 64-bit member), so that the filter record's vi starts at 8 there too.
+static_assert(sizeof(AVS_VideoInfo) == 48 && alignof(AVS_VideoInfo) == 8 &&
+                  offsetof(AVS_VideoInfo, num_audio_samples) == 32,
+              "AVS_VideoInfo layout");
+#if UINTPTR_MAX > 0xFFFFFFFFu
+static_assert(sizeof(AVS_Value) == 16 && alignof(AVS_Value) == 8 && offsetof(AVS_Value, d) == 8,
+              "AVS_Value layout");
 static_assert(offsetof(AVS_FilterInfo, vi) == 8 && offsetof(AVS_FilterInfo, env) == 56 &&
                   offsetof(AVS_FilterInfo, get_frame) == 64 &&
+                  offsetof(AVS_FilterInfo, get_parity) == 72 &&
+                  offsetof(AVS_FilterInfo, get_audio) == 80 &&
+                  offsetof(AVS_FilterInfo, set_cache_hints) == 88 &&
                   offsetof(AVS_FilterInfo, free_filter) == 96 &&
                   offsetof(AVS_FilterInfo, error) == 104 &&
                   offsetof(AVS_FilterInfo, user_data) == 112 && sizeof(AVS_FilterInfo) == 120,
               "AVS_FilterInfo layout");
+#else
+static_assert(sizeof(AVS_Value) == 8 && alignof(AVS_Value) == 4 && offsetof(AVS_Value, d) == 4,
+              "AVS_Value layout");
+static_assert(offsetof(AVS_FilterInfo, vi) == 8 && offsetof(AVS_FilterInfo, env) == 56 &&
+                  offsetof(AVS_FilterInfo, get_frame) == 60 &&
+                  offsetof(AVS_FilterInfo, get_parity) == 64 &&
+                  offsetof(AVS_FilterInfo, get_audio) == 68 &&
+                  offsetof(AVS_FilterInfo, set_cache_hints) == 72 &&
+                  offsetof(AVS_FilterInfo, free_filter) == 76 &&
+                  offsetof(AVS_FilterInfo, error) == 80 &&
+                  offsetof(AVS_FilterInfo, user_data) == 84 && sizeof(AVS_FilterInfo) == 88,
+              "AVS_FilterInfo layout");
+#endif
 
 // Value type codes.
 enum : short {
@@ -191,7 +230,7 @@ enum {
 // One pointer per host function, found once when the host calls the entry
 // and read-only after; an optional one is null where the host has none.
 struct AvsCFunctions {
-#define QUORVANT_AVS_C_POINTER(name, result, params) result(*name) params;
+#define QUORVANT_AVS_C_POINTER(name, result, params) result(AVSC_CALL* name) params;
   QUORVANT_AVS_C_FUNCTIONS(QUORVANT_AVS_C_POINTER)
   QUORVANT_AVS_C_OPTIONAL_FUNCTIONS(QUORVANT_AVS_C_POINTER)
 #undef QUORVANT_AVS_C_POINTER

@@ -1,7 +1,8 @@
 # Checks a built Quorvant.dll as a host sees it: the image's machine, a DLL,
-# exactly one exported name, and imports from system DLLs only.
+# exactly the exported names (in any order), and imports from system DLLs
+# only.
 #   cmake -DREADOBJ=llvm-readobj -DDLL=Quorvant.dll -DMACHINE=IMAGE_FILE_MACHINE_I386
-#         -DEXPORT=_AvisynthPluginInit2@4 -P check_dll.cmake
+#         "-DEXPORTS=_AvisynthPluginInit2@4;_avisynth_c_plugin_init@4" -P check_dll.cmake
 cmake_minimum_required(VERSION 3.20)
 set(system_dlls msvcrt.dll kernel32.dll)
 
@@ -33,9 +34,12 @@ endif()
 read_dll(--coff-exports exports)
 string(REGEX MATCHALL "Name: [^\n]+" names "${exports}")
 list(TRANSFORM names REPLACE "^Name: " "")
+list(SORT names)
+set(expected ${EXPORTS})
+list(SORT expected)
 message(STATUS "exported names: ${names}")
-if(NOT names STREQUAL EXPORT)
-  message(FATAL_ERROR "expected the one exported name ${EXPORT}, found: ${names}")
+if(NOT names STREQUAL expected)
+  message(FATAL_ERROR "expected exactly the exported names ${expected}, found: ${names}")
 endif()
 
 read_dll(--coff-imports imports)

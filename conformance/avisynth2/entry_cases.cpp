@@ -5,6 +5,8 @@
 #include "base/c_runtime.h"
 #include "conformance/avisynth2/pattern_clip.h"
 #include "conformance/avisynth2/test_environment.h"
+#include "conformance/byte_buffer.h"
+#include "conformance/case_checks.h"
 #include "conformance/case_list.h"
 #include "conformance/facts.h"
 
@@ -38,29 +40,8 @@ bool writesNewFrame(const FunctionFacts& f, FrameSharing sharing) {
   return !f.writesInPlace || sharing != FrameSharing::writable;
 }
 
-// A byte buffer from the C runtime, freed on leaving the scope.
-class Bytes {
- public:
-  explicit Bytes(size_t size) : bytes(static_cast<uint8_t*>(malloc(size ? size : 1))) {}
-  ~Bytes() { free(bytes); }
-  Bytes(const Bytes&) = delete;
-  Bytes& operator=(const Bytes&) = delete;
-  uint8_t* data() const { return bytes; }
-
- private:
-  uint8_t* bytes;
-};
-
 VideoInfo clipInfo(int width, int height, int pixelType = kYv12) {
-  VideoInfo vi;
-  memset(&vi, 0, sizeof vi);
-  vi.width = width;
-  vi.height = height;
-  vi.fps_numerator = 25;
-  vi.fps_denominator = 1;
-  vi.num_frames = 10;
-  vi.pixel_type = pixelType;
-  return vi;
+  return clipDescription<VideoInfo>(width, height, pixelType);
 }
 
 // The arguments of a call in the order of the function's parameter string:
@@ -88,21 +69,6 @@ PClip callFunction(TestEnvironment& env, const FunctionFacts& f, const PClip* cl
   AVSValue args[kMaxArguments];
   const int count = buildArguments(f, clips, integers, args);
   return env.call(f.name, args, count).AsClip();
-}
-
-// ", integers 20 0" for a function that takes some.
-Text integersText(const FunctionFacts& f, const Integers& integers) {
-  Text text;
-  if (f.integerCount > 0) text << ", integers";
-  for (int i = 0; i < f.integerCount; ++i) text << " " << integers.values[i];
-  return text;
-}
-
-// The width that rows other than the last are written over: the row width
-// rounded up to 16 when the pitch holds that, else the row width.
-int alignedWidth(int width, int pitch) {
-  const int rounded = (width + 15) & ~15;
-  return rounded <= pitch ? rounded : width;
 }
 
 void fillLumaPlane(const PatternClip& clip, int n, const Geometry& g, uint8_t* plane) {
@@ -327,9 +293,8 @@ void outputCases(PluginEntry entry, Report& report) {
 // --- the order of the fetches ---
 
 QUORVANT_CASE void fetchOrderCase(PluginEntry entry, Report& report, const FunctionFacts& f) {
-  Text order;
-  for (int i = 0; i < f.clipCount; ++i) order << (i ? ", " : "") << f.clipRoles[f.fetchOrder[i]];
-  report.beginCase(Text() << f.name << " fetches frames in the order " << order.c_str());
+  report.beginCase(Text() << f.name << " fetches frames in the order "
+                          << fetchOrderText(f).c_str());
   TestEnvironment env(kAllCpuFlags);
   entry(&env);
   ClipLog log;
@@ -344,15 +309,7 @@ QUORVANT_CASE void fetchOrderCase(PluginEntry entry, Report& report, const Funct
       const PClip filter = callFunction(env, f, clips, Integers{{1, 2}});
       report.check(log.fetchCount == 0, "construction fetched a frame");
       const PVideoFrame out = filter->GetFrame(kFrameNumber, &env);
-      report.check(log.fetchCount == f.clipCount,
-                   Text() << log.fetchCount << " fetches for " << f.clipCount << " clip(s)");
-      for (int i = 0; i < f.clipCount && i < log.fetchCount; ++i) {
-        const int expected = f.fetchOrder[i];
-        const int actual = log.fetched[i] - 1;
-        report.check(actual == expected, Text() << "fetch " << i << " was the "
-                                                << f.clipRoles[actual] << " clip's, expected the "
-                                                << f.clipRoles[expected] << " clip's");
-      }
+      checkFetchOrder(report, f, log.fetched, log.fetchCount);
     } catch (const ScriptError& error) {
       unexpectedError(report, error);
     }
@@ -382,12 +339,7 @@ QUORVANT_CASE void workedValueCase(PluginEntry entry, Report& report, const Work
                                    FrameSharing sharing) {
   const FunctionFacts* f = functionNamed(v.function);
   const FunctionFacts* outer = v.outer ? functionNamed(v.outer) : nullptr;
-  Text name;
-  if (outer) name << outer->name << "(";
-  name << v.function << (outer ? ")" : "") << " of";
-  for (int i = 0; f && i < f->clipCount; ++i) name << " " << int(v.clips[i]);
-  if (f) name << integersText(*f, v.integers).c_str();
-  report.beginCase(name << " is " << int(v.output) << ", " << sharingName(sharing));
+  report.beginCase(workedValueName(atEightBits(v), f, outer) << ", " << sharingName(sharing));
   if (!report.check(f && (!v.outer || outer), "no such function in the facts")) {
     report.endCase();
     return;
@@ -645,16 +597,7 @@ QUORVANT_CASE void destructionCase(PluginEntry entry, Report& report, const Func
       report.check(log.destroyedCount == 0, "a clip was destroyed while the filter held it");
     }
   }  // the host's last handle to the filter goes here
-  report.check(log.destroyedCount == f.clipCount, Text()
-                                                      << log.destroyedCount << " of " << f.clipCount
-                                                      << " clips released by the filter");
-  // Extra clips in reverse member order (their argument order), then the first clip.
-  for (int i = 0; i < f.clipCount && i < log.destroyedCount; ++i) {
-    const int expectedId = i + 1 < f.clipCount ? f.clipCount - i : 1;
-    report.check(log.destroyed[i] == expectedId,
-                 Text() << "release " << i << " was the " << f.clipRoles[log.destroyed[i] - 1]
-                        << " clip, expected the " << f.clipRoles[expectedId - 1] << " clip");
-  }
+  checkReleaseOrder(report, f, log.destroyed, log.destroyedCount);
   checkHostIsClean(report, env, log, f.clipCount);
   report.endCase();
 }

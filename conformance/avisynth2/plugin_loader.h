@@ -1,7 +1,6 @@
-// Loads a plugin library as the host does and finds its entry: on Windows
-// with LoadLibrary and GetProcAddress, on x86 by the decorated name
-// "_AvisynthPluginInit2@4" and on x64 by the plain name; elsewhere with
-// dlopen and the plain C name.
+// Loads a plugin library as the host does (conformance/library_loader.h) and
+// finds its entry: on x86 Windows by the decorated name
+// "_AvisynthPluginInit2@4", elsewhere by the plain name.
 #ifndef QUORVANT_CONFORMANCE_AVISYNTH2_PLUGIN_LOADER_H
 #define QUORVANT_CONFORMANCE_AVISYNTH2_PLUGIN_LOADER_H
 

@@ -1,17 +1,12 @@
 // The entry the host calls once after loading the library: it registers the
 // script functions of the function table and answers the description. Each
 // operation has one creator, which builds its filter from a script call.
+#include "base/export.h"
 #include "base/nothrow_new.h"
 #include "filters/cpu_flags.h"
 #include "filters/function_table.h"
 #include "hosts/avisynth2/filter.h"
 #include "interfaces/avisynth.h"
-
-#if defined(_WIN32)
-#define QUORVANT_EXPORT __declspec(dllexport)
-#else
-#define QUORVANT_EXPORT __attribute__((visibility("default")))
-#endif
 
 namespace quorvant {
 namespace {

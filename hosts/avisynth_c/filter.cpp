@@ -1,7 +1,6 @@
 #include "hosts/avisynth_c/filter.h"
 
-#include <string.h>
-
+#include "base/c_runtime.h"
 #include "base/nothrow_new.h"
 #include "filters/clip_checks.h"
 #include "filters/cpu_flags.h"
@@ -245,7 +244,7 @@ class CFrames {
   uint8_t* outputLuma = nullptr;
 };
 
-AVS_VideoFrame* getFrame(AVS_FilterInfo* fi, int n) {
+AVS_VideoFrame* AVSC_CALL getFrame(AVS_FilterInfo* fi, int n) {
   const AvisynthCFilter& filter = *static_cast<const AvisynthCFilter*>(fi->user_data);
   CFrames frames(fi, filter, n);
   return computeFrame(filter.call, frames).release();
@@ -254,7 +253,7 @@ AVS_VideoFrame* getFrame(AVS_FilterInfo* fi, int n) {
 // Multi-instance: the host makes one filter per thread and calls each from
 // one thread at a time, so no error text or environment is shared. The
 // contract check (and every other hint) is answered 0.
-int setCacheHints(AVS_FilterInfo*, int hints, int) {
+int AVSC_CALL setCacheHints(AVS_FilterInfo*, int hints, int) {
   return hints == AVS_CACHE_GET_MTMODE ? AVS_MT_MULTI_INSTANCE : 0;
 }
 
@@ -263,7 +262,7 @@ void releaseExtraClips(const AvsCFunctions& host, AvisynthCFilter& filter, int c
 }
 
 // The host drops the stored first clip after this.
-void freeFilter(AVS_FilterInfo* fi) {
+void AVSC_CALL freeFilter(AVS_FilterInfo* fi) {
   AvisynthCFilter* filter = static_cast<AvisynthCFilter*>(fi->user_data);
   releaseExtraClips(*filter->host, *filter, filter->call.function->extraClipCount);
   delete filter;

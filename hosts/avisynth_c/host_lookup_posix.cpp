@@ -1,7 +1,7 @@
-#include "hosts/avisynth_c/host_lookup.h"
-
 #include <dlfcn.h>
 #include <stdio.h>
+
+#include "hosts/avisynth_c/host_lookup.h"
 
 namespace quorvant {
 namespace {
@@ -9,18 +9,8 @@ namespace {
 // Every function from one library handle (or RTLD_DEFAULT), or none; the
 // optional ones from the same handle, where it has them.
 bool lookUpAll(void* library, AvsCFunctions& functions) {
-  AvsCFunctions found;
-#define QUORVANT_LOOK_UP(name, result, params) \
-  found.name = reinterpret_cast<result(*) params>(dlsym(library, "avs_" #name));
-  QUORVANT_AVS_C_FUNCTIONS(QUORVANT_LOOK_UP)
-  QUORVANT_AVS_C_OPTIONAL_FUNCTIONS(QUORVANT_LOOK_UP)
-#undef QUORVANT_LOOK_UP
-#define QUORVANT_REQUIRE(name, result, params) \
-  if (!found.name) return false;
-  QUORVANT_AVS_C_FUNCTIONS(QUORVANT_REQUIRE)
-#undef QUORVANT_REQUIRE
-  functions = found;
-  return true;
+  return lookUpAvsCFunctions([library](const char* name) { return dlsym(library, name); },
+                             functions);
 }
 
 // In an already loaded library, opened by name without loading anything and
