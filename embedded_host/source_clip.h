@@ -7,6 +7,7 @@
 #ifndef QUORVANT_EMBEDDED_HOST_SOURCE_CLIP_H
 #define QUORVANT_EMBEDDED_HOST_SOURCE_CLIP_H
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -35,6 +36,25 @@ class HostSource : public IClip {
 
 enum class FrameSharing { writable, shared };
 
+// A source whose frames are handed over to the one use that asks for them
+// when the script uses it once, and shared among the uses (kept, never
+// writable) when it uses it several times. The host counts the uses as it
+// passes the clip to functions (Environment::call); the source reads the
+// count when a frame is asked for, by then final.
+class CountedSource : public HostSource {
+ public:
+  using HostSource::HostSource;
+  void noteUse() { uses.fetch_add(1, std::memory_order_relaxed); }
+
+ protected:
+  FrameSharing sharing() const {
+    return uses.load(std::memory_order_relaxed) > 1 ? FrameSharing::shared : FrameSharing::writable;
+  }
+
+ private:
+  std::atomic<int> uses{0};
+};
+
 // The last few frames a source handed out under the shared policy, by
 // number; used from several threads at once.
 class KeptFrames {
@@ -47,7 +67,6 @@ class KeptFrames {
   // and answers it; when another thread kept frame n meanwhile, answers that
   // one instead, so that every request for n gets the same frame.
   PVideoFrame keep(int n, const PVideoFrame& frame);
-  void clear();
 
  private:
   // With `mutex` held.
@@ -68,9 +87,6 @@ class SourceClip : public HostSource {
   // Frame numbers outside the clip are clamped to its first or last frame.
   PVideoFrame AVS_STDCALL GetFrame(int n, IScriptEnvironment* env) override;
 
-  // Lets go of the frames the shared policy keeps.
-  void dropKeptFrames();
-
  private:
   static constexpr size_t kKeptFrames = 4;
   Environment& env;
@@ -79,22 +95,24 @@ class SourceClip : public HostSource {
   KeptFrames kept{kKeptFrames};
 };
 
-// One frame's planes as plain bytes, rows packed (pitch = width).
+// One frame's planes as plain bytes, rows packed (each row its row size
+// in bytes); u and v as large as the pixel type's chroma planes, or empty.
 struct PlanarImage {
   int width = 0;
   int height = 0;
-  std::vector<uint8_t> y, u, v;  // u and v: (width / 2) x (height / 2)
+  std::vector<uint8_t> y, u, v;
 };
 
 // A description of a clip: YV12 unless told otherwise, 25 fps.
 VideoInfo videoInfo(int width, int height, int frames, int pixelType = VideoInfo::CS_YV12);
 
-// A clip whose frame n shows images[n % images.size()] (YV12 layout; other
-// pixel types get the luma bytes in their first plane).
+// A clip whose frame n shows images[n % images.size()] (planes that the
+// pixel type does not have are left out).
 PClip memoryClip(Environment& env, const VideoInfo& vi, std::vector<PlanarImage> images,
                  FrameSharing policy);
 
-// Copies of a frame's planes, row by row over the row size.
+// Copies of a frame's planes, row by row over the row size (empty for a
+// plane it does not have).
 std::vector<uint8_t> planeBytes(const PVideoFrame& frame, int plane);
 void writePlane(const PVideoFrame& frame, int plane, const std::vector<uint8_t>& bytes);
 

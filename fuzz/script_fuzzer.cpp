@@ -1,11 +1,11 @@
 // Fuzzes the script parser and evaluator with arbitrary text, on an embedded
-// host with the built plugin loaded, the TestPattern source and MergeChroma
-// (nothing that opens files). A script may be refused, but only with a LocatedError that
-// points into the text; when it yields a clip of modest size, its first and
-// last frames are fetched and must have the clip's size, and frame 0 is
-// fetched again with each of its host calls made to raise in turn. After
-// every step no frame may be left in use: the sources hand out frames of
-// their own and keep none, so a frame still held is one that a filter or the
+// host with the built plugin loaded as the runner loads it (through its C
+// entry: this program exports the host's functions), the TestPattern
+// source and MergeChroma (nothing that opens files). A script may be refused, but only with a
+// LocatedError that points into the text; when it yields a clip of modest size, its first and last
+// frames are fetched and must have the clip's size, and frame 0 is fetched again with each of its
+// host calls made to raise in turn. After every step no frame may be left in use: the sources hand
+// out frames of their own and keep none, so a frame still held is one that a filter or the
 // evaluator lost.
 #include <dlfcn.h>
 #include <stddef.h>
@@ -78,7 +78,7 @@ void fuzzScript(std::string_view text) {
   static void* const resident = dlopen(QUORVANT_PLUGIN_PATH, RTLD_NOW | RTLD_NODELETE);
   QUORVANT_FUZZ_CHECK(resident != nullptr, "cannot load %s", QUORVANT_PLUGIN_PATH);
   embedded::Environment env;
-  env.loadPlugin(QUORVANT_PLUGIN_PATH);
+  env.loadPlugin(QUORVANT_PLUGIN_PATH, embedded::PluginEntry::cInterfaceFirst);
   runner::ScriptHost scriptHost(env, "");
   scriptHost.addTestPattern();
   scriptHost.addMergeChroma();

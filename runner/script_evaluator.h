@@ -9,8 +9,9 @@
 //
 // For callers without a command line (tests, fuzz targets):
 //
-//   quorvant::embedded::Environment env;          // functions registered as wanted,
-//   quorvant::runner::addTestPattern(env);    // see runner/host_functions.h
+//   quorvant::embedded::Environment env;            // functions registered as wanted,
+//   quorvant::runner::ScriptHost functions(env, "");  // see runner/host_functions.h
+//   functions.addTestPattern();
 //   AVSValue last = quorvant::script::runScript(text, env);
 //
 // Every fault, in the syntax or raised while a function runs (the plugin's
@@ -47,8 +48,11 @@ class Evaluator {
   // statement has produced a clip).
   AVSValue run(const Script& script);
 
-  // How many times the script passed `clip` to a function.
-  int usesOf(const PClip& clip) const;
+  // The clip whose frame count `clip` has: from a clip that a call made
+  // with the frame count of its first clip argument (as every function here
+  // keeps its first clip's length), back to that argument, and so on to a
+  // clip that no such call made (a source).
+  PClip lengthSource(const PClip& clip) const;
 
  private:
   AVSValue evaluate(const Expression& expression);
@@ -60,13 +64,13 @@ class Evaluator {
 
   embedded::Environment& env;
   // Each clip the script has made, held so that its address is not reused,
-  // with the depth of its chain.
+  // with the depth of its chain and the call's first clip argument.
   struct Made {
     PClip clip;
     int depth;
+    PClip firstClip;
   };
   std::unordered_map<const void*, Made> made;
-  std::unordered_map<const void*, int> uses;  // of clips, by address (held in `made`)
 };
 
 // Parses and runs `text`.
