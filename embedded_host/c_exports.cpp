@@ -37,6 +37,19 @@ int planeOf(int plane) {
   }
 }
 
+// Within a catch: the failure's message, as a handle's last error.
+void noteFailure(LastError& error, Environment& env) noexcept {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    error.set(env, "out of memory");
+  } catch (const std::exception& failure) {
+    error.set(env, failure.what());
+  } catch (...) {
+    error.set(env, nullptr);
+  }
+}
+
 AVS_VideoFrame* newFrame(AVS_ScriptEnvironment* env, const AVS_VideoInfo* vi,
                          const AVS_VideoFrame* propertySource, int align) {
   CEnvironment& host = cEnvironment(env);
@@ -47,12 +60,8 @@ AVS_VideoFrame* newFrame(AVS_ScriptEnvironment* env, const AVS_VideoInfo* vi,
     if (propertySource) setProperties(*handed, propertiesOf(*frameOf(propertySource)));
     handed->AddRef();
     return handleOf(handed);
-  } catch (const std::bad_alloc&) {
-    host.error.set(host.env, "out of memory");
-  } catch (const std::exception& error) {
-    host.error.set(host.env, error.what());
   } catch (...) {
-    host.error.set(host.env, nullptr);
+    noteFailure(host.error, host.env);
   }
   return nullptr;
 }
@@ -125,12 +134,8 @@ AVS_VideoFrame* avs_get_frame(AVS_Clip* clip, int n) {
     VideoFrame* handed = frame.operator->();
     handed->AddRef();
     return handleOf(handed);
-  } catch (const std::bad_alloc&) {
-    source.error.set(source.env, "out of memory");
-  } catch (const std::exception& error) {
-    source.error.set(source.env, error.what());
   } catch (...) {
-    source.error.set(source.env, nullptr);
+    noteFailure(source.error, source.env);
   }
   return nullptr;
 }

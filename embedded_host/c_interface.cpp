@@ -9,6 +9,24 @@
 namespace quorvant::embedded {
 namespace {
 
+// The two interfaces lay out the same description, field by field.
+template <typename To, typename From>
+To copyVideoInfo(const From& vi) {
+  To info{};
+  info.width = vi.width;
+  info.height = vi.height;
+  info.fps_numerator = vi.fps_numerator;
+  info.fps_denominator = vi.fps_denominator;
+  info.num_frames = vi.num_frames;
+  info.pixel_type = vi.pixel_type;
+  info.audio_samples_per_second = vi.audio_samples_per_second;
+  info.sample_type = vi.sample_type;
+  info.num_audio_samples = vi.num_audio_samples;
+  info.nchannels = vi.nchannels;
+  info.image_type = vi.image_type;
+  return info;
+}
+
 // A filter's callbacks set `error`, while in a nice filter other threads
 // run the same callbacks: read and cleared whole.
 void clearError(AVS_FilterInfo& info) { __atomic_store_n(&info.error, nullptr, __ATOMIC_RELAXED); }
@@ -16,7 +34,7 @@ const char* errorOf(const AVS_FilterInfo& info) {
   return __atomic_load_n(&info.error, __ATOMIC_RELAXED);
 }
 
-// Frames of the host handed to the plugin: one reference of its own.
+// A frame that the plugin hands over, its reference taken over by a handle.
 PVideoFrame adopt(AVS_VideoFrame* handle) {
   VideoFrame* frame = frameOf(handle);
   PVideoFrame held(frame);
@@ -94,7 +112,8 @@ AVSValue takeResult(const AVS_Value& result, const CreatorArguments& lent, Envir
 }
 
 // Calls a creator with the same arguments and answers its value, every
-// filter it made settled; `mode` learns the MT mode of a filter it answers.
+// filter it made settled; `mode` learns the MT mode of a filter it made
+// and answers, else -1.
 AVSValue create(Environment& env, AVS_ApplyFunc apply, void* userData,
                 const std::vector<AVSValue>& args, int& mode) {
   const CreatorArguments lent(args);
@@ -102,7 +121,7 @@ AVSValue create(Environment& env, AVS_ApplyFunc apply, void* userData,
   std::vector<PClip> made;
   creatorEnv.madeFilters = &made;
   const AVS_Value result = apply(handleOf(creatorEnv), lent.array(), userData);
-  mode = 0;
+  mode = -1;
   for (const PClip& clip : made) {
     const int filterMode = static_cast<CFilterClip*>(clip.operator->())->settle();
     if (result.type == AVS_TYPE_CLIP && clip.operator->() == clipOfValue(result).operator->()) {
@@ -223,37 +242,9 @@ void LastError::set(Environment& env, const char* message) noexcept {
 CClip::CClip(const PClip& clip, Environment& env)
     : clip(clip), env(env), vi(cVideoInfoOf(clip->GetVideoInfo())) {}
 
-VideoInfo videoInfoOf(const AVS_VideoInfo& vi) {
-  VideoInfo info{};
-  info.width = vi.width;
-  info.height = vi.height;
-  info.fps_numerator = vi.fps_numerator;
-  info.fps_denominator = vi.fps_denominator;
-  info.num_frames = vi.num_frames;
-  info.pixel_type = vi.pixel_type;
-  info.audio_samples_per_second = vi.audio_samples_per_second;
-  info.sample_type = vi.sample_type;
-  info.num_audio_samples = vi.num_audio_samples;
-  info.nchannels = vi.nchannels;
-  info.image_type = vi.image_type;
-  return info;
-}
+VideoInfo videoInfoOf(const AVS_VideoInfo& vi) { return copyVideoInfo<VideoInfo>(vi); }
 
-AVS_VideoInfo cVideoInfoOf(const VideoInfo& vi) {
-  AVS_VideoInfo info{};
-  info.width = vi.width;
-  info.height = vi.height;
-  info.fps_numerator = vi.fps_numerator;
-  info.fps_denominator = vi.fps_denominator;
-  info.num_frames = vi.num_frames;
-  info.pixel_type = vi.pixel_type;
-  info.audio_samples_per_second = vi.audio_samples_per_second;
-  info.sample_type = vi.sample_type;
-  info.num_audio_samples = vi.num_audio_samples;
-  info.nchannels = vi.nchannels;
-  info.image_type = vi.image_type;
-  return info;
-}
+AVS_VideoInfo cVideoInfoOf(const VideoInfo& vi) { return copyVideoInfo<AVS_VideoInfo>(vi); }
 
 CFilterClip::CFilterClip(CEnvironment& creatorEnv, const AVS_Value& childValue, bool storeChild)
     : filterEnv(creatorEnv.env), info{} {
@@ -345,10 +336,10 @@ const char* callCEntry(Environment& env, AVS_PluginInitFunc entry) {
 
 AVSValue callCFunction(Environment& env, const RegisteredFunction& function,
                        const std::vector<AVSValue>& args) {
-  int mode = 0;
+  int mode = -1;
   AVSValue value = create(env, function.applyC, function.userData, args, mode);
-  if (!value.IsClip() || !dynamic_cast<CFilterClip*>(value.AsClip().operator->())) return value;
   switch (mode) {
+    case -1:  // not a filter of its own
     case AVS_MT_NICE_FILTER:
       return value;
     case AVS_MT_SERIALIZED:

@@ -12,9 +12,11 @@
 #include <stdint.h>
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 
 #include "embedded_host/environment.h"
+#include "embedded_host/pixel_type.h"
 #include "embedded_host/script_error.h"
 #include "fuzz/fuzz_check.h"
 #include "interfaces/avisynth.h"
@@ -36,12 +38,15 @@ bool fetchable(const VideoInfo& vi) {
 void fetchFrames(const PClip& clip, embedded::Environment& env) {
   const VideoInfo& vi = clip->GetVideoInfo();
   if (!fetchable(vi)) return;
+  const std::optional<y4m::Sampling> sampling = embedded::samplingOf(vi.pixel_type);
+  const int rowSize = vi.width * (sampling ? sampling->bytesPerSample() : 1);
   for (const int n : {0, vi.num_frames - 1}) {
     const PVideoFrame frame = clip->GetFrame(n, &env);
-    QUORVANT_FUZZ_CHECK(
-        frame->GetRowSize(PLANAR_Y) == vi.width && frame->GetHeight(PLANAR_Y) == vi.height,
-        "frame %d is %dx%d in a clip of %dx%d", n, frame->GetRowSize(PLANAR_Y),
-        frame->GetHeight(PLANAR_Y), vi.width, vi.height);
+    const int frameRowSize = embedded::planeRowSize(*frame.operator->(), PLANAR_Y);
+    const int frameHeight = embedded::planeHeight(*frame.operator->(), PLANAR_Y);
+    QUORVANT_FUZZ_CHECK(frameRowSize == rowSize && frameHeight == vi.height,
+                        "frame %d has %d rows of %d bytes in a clip of %d of %d", n, frameHeight,
+                        frameRowSize, vi.height, rowSize);
   }
 }
 
