@@ -115,6 +115,41 @@ bool matchFrom(const std::vector<ParamItem>& items, size_t item, const std::vect
   return false;
 }
 
+// Writes `value` (an 8-bit one, scaled to the depth) into every sample of
+// `bytes` bytes.
+void fillSamples(BYTE* data, size_t bytes, uint8_t value, int bits) {
+  if (bits <= 8) {
+    std::memset(data, value, bytes);
+    return;
+  }
+  const unsigned sample = unsigned(value) << (bits - 8);
+  for (size_t i = 0; i + 1 < bytes; i += 2) {
+    data[i] = BYTE(sample & 0xFF);
+    data[i + 1] = BYTE(sample >> 8);
+  }
+}
+
+struct PlaneSize {
+  int rowSize;
+  int height;
+};
+
+PlaneSize planeSize(const VideoFrame& frame, int plane) {
+  switch (plane) {
+    case 0:
+    case PLANAR_Y:
+      return {frame.row_size, frame.height};
+    case PLANAR_U:
+    case PLANAR_V: {
+      if (!frame.pitchUV) return {0, 0};
+      const HostFrame& host = static_cast<const HostFrame&>(frame);
+      return {host.rowSizeUV, host.heightUV};
+    }
+    default:
+      return {0, 0};
+  }
+}
+
 }  // namespace
 
 Environment::Environment() = default;
@@ -294,24 +329,6 @@ PVideoFrame Environment::newFrameToOverwrite(const VideoInfo& vi) {
   return newFrame(vi, FRAME_ALIGN, std::nullopt);
 }
 
-namespace {
-
-// Writes `value` (an 8-bit one, scaled to the depth) into every sample of
-// `bytes` bytes.
-void fillSamples(BYTE* data, size_t bytes, uint8_t value, int bits) {
-  if (bits <= 8) {
-    std::memset(data, value, bytes);
-    return;
-  }
-  const unsigned sample = unsigned(value) << (bits - 8);
-  for (size_t i = 0; i + 1 < bytes; i += 2) {
-    data[i] = BYTE(sample & 0xFF);
-    data[i + 1] = BYTE(sample >> 8);
-  }
-}
-
-}  // namespace
-
 PVideoFrame Environment::newFrame(const VideoInfo& vi, int align, std::optional<FrameFill> fill) {
   hostCall("NewVideoFrame");
   if (vi.width < 0 || vi.height < 0 || vi.width > (1 << 16) || vi.height > (1 << 16)) {
@@ -459,31 +476,9 @@ FramePoolStats Environment::poolStats() const {
   return stats;
 }
 
-int planeRowSize(const VideoFrame& frame, int plane) {
-  switch (plane) {
-    case 0:
-    case PLANAR_Y:
-      return frame.row_size;
-    case PLANAR_U:
-    case PLANAR_V:
-      return frame.pitchUV ? static_cast<const HostFrame&>(frame).rowSizeUV : 0;
-    default:
-      return 0;
-  }
-}
+int planeRowSize(const VideoFrame& frame, int plane) { return planeSize(frame, plane).rowSize; }
 
-int planeHeight(const VideoFrame& frame, int plane) {
-  switch (plane) {
-    case 0:
-    case PLANAR_Y:
-      return frame.height;
-    case PLANAR_U:
-    case PLANAR_V:
-      return frame.pitchUV ? static_cast<const HostFrame&>(frame).heightUV : 0;
-    default:
-      return 0;
-  }
-}
+int planeHeight(const VideoFrame& frame, int plane) { return planeSize(frame, plane).height; }
 
 std::shared_ptr<const FrameProperties> propertiesOf(const VideoFrame& frame) {
   return static_cast<const HostFrame&>(frame).properties;
