@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
   quorvant::bench::RatioCollector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
   const quorvant::InstructionSet dispatched = quorvant::chooseInstructionSet(
-      quorvant::detectProcessorFeatures(), quorvant::InstructionSet::avx2);
+      quorvant::detectProcessorFeatures(), quorvant::kEveryInstructionSet);
   quorvant::bench::printRatioSummary(std::cout, collector, dispatched);
   benchmark::Shutdown();
   return 0;

@@ -2,6 +2,7 @@
 // that the ratio summary finds the runs it compares:
 //   kernel/<operation>/<size>/<instruction set>   the walk with one form of the kernel
 //   copy/<operation>/<size>                       memcpy of as many bytes
+//   kernel16/..., copy16/...                      the same with 16-bit samples
 //   getframe/<operation>/<size>/<walk>            whole filter through the host
 //   fetch/<operation>/<size>/<walk>               the same call's source fetches alone
 #ifndef QUORVANT_BENCH_BENCHMARK_NAMES_H
@@ -23,6 +24,13 @@ struct FrameSize {
 // cache, to calls that only the memory holds.
 constexpr std::array<FrameSize, 5> kFrameSizes = {
     {{640, 480}, {960, 540}, {1280, 720}, {1920, 1080}, {3840, 2160}}};
+// For 16-bit samples (planes of 4 and 16 MB).
+constexpr std::array<FrameSize, 2> kFrameSizes16 = {{{1920, 1080}, {3840, 2160}}};
+
+constexpr const char* kKernel = "kernel";
+constexpr const char* kCopy = "copy";
+constexpr const char* kKernel16 = "kernel16";
+constexpr const char* kCopy16 = "copy16";
 
 constexpr const char* kInPlace = "in_place";
 constexpr const char* kNewFrame = "new_frame";

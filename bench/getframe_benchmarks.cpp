@@ -32,11 +32,11 @@ struct FilterSetup {
   PClip filter;
 };
 
-FilterSetup buildFilter(embedded::Environment& env, const LumaOperation& operation, FrameSize size,
+FilterSetup buildFilter(embedded::Environment& env, const ScriptFunction& operation, FrameSize size,
                         bool writableSource) {
   const VideoInfo vi = embedded::videoInfo(size.width, size.height, 1);
   FilterSetup setup;
-  for (int i = 0; i < operation.inputPlanes; ++i) {
+  for (int i = 0; i < inputCount(operation); ++i) {
     const bool fresh = i == 0 && writableSource;
     embedded::FillFrame fill = [i, fresh](int, const PVideoFrame& frame) {
       if (fresh) return;
@@ -47,12 +47,14 @@ FilterSetup buildFilter(embedded::Environment& env, const LumaOperation& operati
     setup.clips.push_back(new embedded::SourceClip(
         env, vi, fill, fresh ? embedded::FrameSharing::writable : embedded::FrameSharing::shared));
   }
-  setup.filter = env.call(operation.name, scriptArguments(operation, setup.clips)).AsClip();
+  setup.filter = env.call(operation.name,
+                          test::scriptArguments<AVSValue>(operation, setup.clips, kBenchAmounts))
+                     .AsClip();
   return setup;
 }
 
 void runGetFrame(benchmark::State& state, const std::string& pluginPath,
-                 const LumaOperation& operation, FrameSize size, bool writableSource,
+                 const ScriptFunction& operation, FrameSize size, bool writableSource,
                  bool fetchOnly) {
   embedded::Environment env;
   env.loadPlugin(pluginPath);
@@ -60,8 +62,8 @@ void runGetFrame(benchmark::State& state, const std::string& pluginPath,
   const FilterSetup setup = buildFilter(env, operation, size, writableSource);
   // The filter's fetches, in its order.
   std::vector<PClip> fetchOrder;
-  for (int i = 0; i < operation.inputPlanes; ++i) {
-    fetchOrder.push_back(setup.clips[size_t(fetchedClip(*operation.function, i))]);
+  for (int i = 0; i < inputCount(operation); ++i) {
+    fetchOrder.push_back(setup.clips[size_t(fetchedClip(operation, i))]);
   }
   std::vector<PVideoFrame> fetched(fetchOrder.size());
   auto call = [&] {
@@ -91,7 +93,8 @@ void runGetFrame(benchmark::State& state, const std::string& pluginPath,
 
 void registerGetFrameBenchmarks(const std::string& pluginPath) {
   for (const FrameSize& size : kFrameSizes) {
-    for (const LumaOperation& operation : lumaOperations()) {
+    for (const ScriptFunction* row : test::operationRows()) {
+      const ScriptFunction& operation = *row;
       for (bool writableSource : {true, false}) {
         // The new-frame walk takes a new frame whatever its source.
         if (writableSource && operation.output != OutputFrame::inPlace) continue;

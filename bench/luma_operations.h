@@ -1,39 +1,28 @@
-// The five luma operations as the benchmarks see them, each from its script
-// function's row of the function table: how many planes it reads, how its
-// filter chooses its output frame, the amounts of the benchmarked calls, and
-// the script call that builds its filter over given clips.
+// The luma operations as the benchmarks call them: each operation's row of
+// the function table (tests/function_rows.h), the amounts of the
+// benchmarked calls, and the bytes that a frame of one moves.
 #ifndef QUORVANT_BENCH_LUMA_OPERATIONS_H
 #define QUORVANT_BENCH_LUMA_OPERATIONS_H
 
-#include <vector>
-
 #include "filters/function_table.h"
-#include "interfaces/avisynth.h"
 #include "kernels/row_kernels.h"
+#include "tests/function_rows.h"
 
 namespace quorvant::bench {
 
-struct LumaOperation {
-  const char* name;  // the script function
-  Operation operation;
-  int inputPlanes;  // planes read; every operation writes one
-  OutputFrame output;
-  RowAmounts amounts;
-  const ScriptFunction* function;
-};
+// Amounts of the benchmarked calls in the kernel's order (ShiftedMinimum's
+// shift, Clamp's two margins); the kernels take the same time for any.
+inline constexpr int kBenchAmounts[kMaxAmounts] = {20, 5};
 
-// In the order of Operation.
-const std::vector<LumaOperation>& lumaOperations();
-
-// Script arguments for the filter over clips[0 .. inputPlanes), with the
-// operation's amounts.
-std::vector<AVSValue> scriptArguments(const LumaOperation& operation,
-                                      const std::vector<PClip>& clips);
+inline RowAmounts benchRowAmounts(const ScriptFunction& operation) {
+  return rowAmountsAtDepth(8, operation.amountCount > 0 ? kBenchAmounts[0] : 0,
+                           operation.amountCount > 1 ? kBenchAmounts[1] : 0);
+}
 
 // Bytes a frame of the operation moves: every input plane read and the
 // output plane written, rowWidth * height each.
-inline double bytesMoved(const LumaOperation& operation, int rowWidth, int height) {
-  return double(operation.inputPlanes + 1) * rowWidth * height;
+inline double bytesMoved(const ScriptFunction& operation, int rowWidth, int height) {
+  return double(inputCount(operation) + 1) * rowWidth * height;
 }
 
 }  // namespace quorvant::bench

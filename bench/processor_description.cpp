@@ -13,11 +13,13 @@ namespace quorvant::bench {
 
 namespace {
 
+#if defined(__i386__) || defined(__x86_64__)
 std::string trimmed(const std::string& text) {
   const size_t first = text.find_first_not_of(' ');
   if (first == std::string::npos) return "";
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
+#endif
 
 std::string sizeText(int bytes) {
   if (bytes >= (1 << 20) && bytes % (1 << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
@@ -30,6 +32,7 @@ std::string sizeText(int bytes) {
 std::string processorDescription() {
   std::string text = "unknown processor";
   std::string details;
+  bool virtualMachine = false;
 #if defined(__i386__) || defined(__x86_64__)
   unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
   // The brand string, 48 bytes from three leaves.
@@ -42,7 +45,6 @@ std::string processorDescription() {
     }
     text = trimmed(brand);
   }
-  bool virtualMachine = false;
   if (__get_cpuid(1, &eax, &ebx, &ecx, &edx)) {
     // Family and model with their extensions, as the processor's documentation counts them.
     const unsigned baseFamily = (eax >> 8) & 0xF;
@@ -53,12 +55,12 @@ std::string processorDescription() {
               ", stepping " + std::to_string(eax & 0xF);
     virtualMachine = (ecx >> 31) & 1;
   }
+#endif
   const int processors = benchmark::CPUInfo::Get().num_cpus;
   details += (details.empty() ? "" : "; ") + std::to_string(processors) + " logical processor" +
              (processors == 1 ? "" : "s");
   if (virtualMachine) details += ", virtual machine";
   text += " (" + details + ")";
-#endif
   return text;
 }
 

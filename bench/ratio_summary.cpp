@@ -51,6 +51,55 @@ std::string timeCell(double microseconds) {
   return text;
 }
 
+// Gigabytes per second of a frame that moves `bytes` in `microseconds`.
+std::string rateCell(double bytes, double microseconds) {
+  if (microseconds <= 0) return "-";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", bytes / (microseconds * 1e-6) / 1e9);
+  return text;
+}
+
+// Best times of one operation at one size: its copy and its kernel's forms
+// (negative where a benchmark did not run).
+struct KernelTimes {
+  double copy, kernel, sse2, scalar;
+};
+
+KernelTimes kernelTimes(const RatioCollector& runs, const char* copyKind, const char* kernelKind,
+                        const ScriptFunction& operation, const FrameSize& size,
+                        const std::string& kernelSet) {
+  auto kernel = [&](const std::string& set) {
+    return runs.bestMicroseconds(benchmarkName(kernelKind, operation.name, size, set));
+  };
+  return KernelTimes{runs.bestMicroseconds(benchmarkName(copyKind, operation.name, size)),
+                     kernel(kernelSet), kernel("sse2"), kernel("scalar")};
+}
+
+// The 16-bit forms: each against its copy, at the sizes they are timed at.
+void print16BitTable(std::ostream& out, const RatioCollector& runs, const std::string& kernelSet) {
+  char line[256];
+  std::string rows;
+  for (const FrameSize& size : kFrameSizes16) {
+    for (const ScriptFunction* row : test::operationRows()) {
+      const ScriptFunction& operation = *row;
+      const auto [copy, kernel, sse2, scalar] =
+          kernelTimes(runs, kCopy16, kKernel16, operation, size, kernelSet);
+      if (copy < 0 && kernel < 0) continue;  // this size was not run
+      std::snprintf(line, sizeof line, "%-16s %-10s %9s %9s %7s %7s %7s %8s\n", operation.name,
+                    size.label().c_str(), timeCell(copy).c_str(), timeCell(kernel).c_str(),
+                    rateCell(bytesMoved(operation, 2 * size.width, size.height), kernel).c_str(),
+                    ratioCell(kernel, copy, 0, kMaxKernelOverCopy, true).c_str(),
+                    ratioCell(sse2, copy, 0, kMaxKernelOverCopy, false).c_str(),
+                    ratioCell(scalar, kernel, 0, 1e9, false).c_str());
+      rows += line;
+    }
+  }
+  if (rows.empty()) return;  // no 16-bit benchmark ran
+  std::snprintf(line, sizeof line, "%-16s %-10s %9s %9s %7s %7s %7s %8s\n", "operation", "size",
+                "copy us", "kernel us", "GB/s", "k/copy", "sse2/cp", "scalar/k");
+  out << "\n16-bit samples (rows of two bytes a sample; k/copy target <= 1.00)\n" << line << rows;
+}
+
 }  // namespace
 
 void RatioCollector::ReportRuns(const std::vector<Run>& runs) {
@@ -104,14 +153,10 @@ void printRatioSummary(std::ostream& out, const RatioCollector& runs, Instructio
   out << line;
   for (const FrameSize& size : kFrameSizes) {
     const bool smallest = &size == &kFrameSizes.front();
-    for (const LumaOperation& operation : lumaOperations()) {
-      const double copy = runs.bestMicroseconds(benchmarkName("copy", operation.name, size));
-      const double kernel =
-          runs.bestMicroseconds(benchmarkName("kernel", operation.name, size, kernelSet));
-      const double sse2 =
-          runs.bestMicroseconds(benchmarkName("kernel", operation.name, size, "sse2"));
-      const double scalar =
-          runs.bestMicroseconds(benchmarkName("kernel", operation.name, size, "scalar"));
+    for (const ScriptFunction* row : test::operationRows()) {
+      const ScriptFunction& operation = *row;
+      const auto [copy, kernel, sse2, scalar] =
+          kernelTimes(runs, kCopy, kKernel, operation, size, kernelSet);
       auto addedByFilter = [&](const char* walk) {
         const double whole =
             runs.bestMicroseconds(benchmarkName("getframe", operation.name, size, walk));
@@ -120,13 +165,10 @@ void printRatioSummary(std::ostream& out, const RatioCollector& runs, Instructio
         return whole < 0 || fetch < 0 ? -1.0 : std::max(whole - fetch, 0.0);
       };
       if (copy < 0 && kernel < 0) continue;  // this size was not run
-      const double bytesPerSecond =
-          kernel > 0 ? bytesMoved(operation, size.width, size.height) / (kernel * 1e-6) : -1.0;
-      char rate[32] = "-";
-      if (bytesPerSecond > 0) std::snprintf(rate, sizeof rate, "%.1f", bytesPerSecond / 1e9);
       std::snprintf(
           line, sizeof line, "%-16s %-10s %9s %9s %7s %7s %7s %8s %9s %9s\n", operation.name,
-          size.label().c_str(), timeCell(copy).c_str(), timeCell(kernel).c_str(), rate,
+          size.label().c_str(), timeCell(copy).c_str(), timeCell(kernel).c_str(),
+          rateCell(bytesMoved(operation, size.width, size.height), kernel).c_str(),
           ratioCell(kernel, copy, 0, kMaxKernelOverCopy, true).c_str(),
           ratioCell(sse2, copy, 0, kMaxKernelOverCopy, false).c_str(),
           ratioCell(scalar, kernel, kMinScalarOverKernel, 1e9, smallest).c_str(),
@@ -137,6 +179,7 @@ void printRatioSummary(std::ostream& out, const RatioCollector& runs, Instructio
       out << line;
     }
   }
+  print16BitTable(out, runs, kernelSet);
 }
 
 }  // namespace quorvant::bench

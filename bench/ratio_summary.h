@@ -1,6 +1,7 @@
 // Collects the runs of one benchmark session and prints the ratios that
 // show speed: each kernel against its copy baseline, the scalar form
-// against the dispatched kernel, and whole-filter GetFrame against its kernel.
+// against the dispatched kernel, and whole-filter GetFrame against its kernel;
+// then the 16-bit forms against their copy.
 #ifndef QUORVANT_BENCH_RATIO_SUMMARY_H
 #define QUORVANT_BENCH_RATIO_SUMMARY_H
 
@@ -31,8 +32,8 @@ class RatioCollector : public benchmark::ConsoleReporter {
   int maxRepetitions = 0;
 };
 
-// The ratio table and the targets it was read against; a ratio that misses
-// its target is marked with '!'.
+// The ratio tables (8-bit, then 16-bit samples) and the targets they were
+// read against; a ratio that misses its target is marked with '!'.
 void printRatioSummary(std::ostream& out, const RatioCollector& runs, InstructionSet dispatched);
 
 }  // namespace quorvant::bench

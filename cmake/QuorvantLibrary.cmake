@@ -6,6 +6,8 @@ quorvant_kernel_flags()
 set(kernel_sources ${QUORVANT_KERNEL_SOURCES})
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64|amd64")
   list(APPEND kernel_sources ${QUORVANT_KERNEL_SOURCES_X86_64})
+elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "aarch64|arm64|ARM64")
+  list(APPEND kernel_sources ${QUORVANT_KERNEL_SOURCES_AARCH64})
 endif()
 
 # Row kernels, as the library has them.
@@ -27,24 +29,24 @@ if(QUORVANT_TESTS OR QUORVANT_FUZZ)
   target_compile_definitions(quorvant_kernels_every_form PUBLIC ${with_mmx})
 endif()
 
-# The walk over plane views (host-free; the kernel comes from the caller).
-add_library(quorvant_walk STATIC ${QUORVANT_WALK_SOURCES})
-target_include_directories(quorvant_walk PUBLIC ${PROJECT_SOURCE_DIR})
-set_target_properties(quorvant_walk PROPERTIES
+# The host-neutral call: checks and the walk (no host type).
+add_library(quorvant_filters STATIC ${QUORVANT_FILTER_SOURCES})
+target_include_directories(quorvant_filters PUBLIC ${PROJECT_SOURCE_DIR})
+set_target_properties(quorvant_filters PROPERTIES
   CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 
 # The plugin a host loads. Only the entries are exported: AvisynthPluginInit2,
 # avisynth_c_plugin_init and VapourSynthPluginInit2.
 add_library(quorvant SHARED ${QUORVANT_ENTRY_SOURCES} ${QUORVANT_C_ENTRY_SOURCES}
                             ${QUORVANT_VAPOURSYNTH_SOURCES})
-target_link_libraries(quorvant PRIVATE quorvant_walk quorvant_kernels ${CMAKE_DL_LIBS})
+target_link_libraries(quorvant PRIVATE quorvant_filters quorvant_kernels ${CMAKE_DL_LIBS})
 target_compile_definitions(quorvant PRIVATE
   QUORVANT_VERSION_MAJOR=${PROJECT_VERSION_MAJOR} QUORVANT_VERSION_MINOR=${PROJECT_VERSION_MINOR})
 set_target_properties(quorvant PROPERTIES
   CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
-  LINK_DEPENDS ${PROJECT_SOURCE_DIR}/plugin/exports.map)
+  LINK_DEPENDS ${PROJECT_SOURCE_DIR}/hosts/exports.map)
 target_link_options(quorvant PRIVATE
-  -Wl,--version-script=${PROJECT_SOURCE_DIR}/plugin/exports.map)
+  -Wl,--version-script=${PROJECT_SOURCE_DIR}/hosts/exports.map)
 # Every symbol resolved at link time, except in clang's sanitizer and fuzzer
 # builds: there a shared library is not linked with the sanitizer runtime and
 # takes its symbols from the executable that loads it.

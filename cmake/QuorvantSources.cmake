@@ -3,26 +3,28 @@
 # (windows/subbuild, once per architecture). Paths are absolute.
 get_filename_component(QUORVANT_SOURCE_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 
-# The walk over plane views: no host type, no kernel.
-set(QUORVANT_WALK_SOURCES ${QUORVANT_SOURCE_ROOT}/filters/plane_walk.cpp)
+# The host-neutral call: the construction checks and the walk over plane
+# views (no host type; the kernel comes from the caller).
+set(QUORVANT_FILTER_SOURCES
+  ${QUORVANT_SOURCE_ROOT}/filters/clip_checks.cpp
+  ${QUORVANT_SOURCE_ROOT}/filters/plane_walk.cpp)
 
-# The version-2 entry, its filter and the construction checks.
+# The version-2 entry and its filter.
 set(QUORVANT_ENTRY_SOURCES
-  ${QUORVANT_SOURCE_ROOT}/plugin/plugin_entry.cpp
-  ${QUORVANT_SOURCE_ROOT}/filters/construction_checks.cpp
-  ${QUORVANT_SOURCE_ROOT}/filters/luma_filter.cpp)
+  ${QUORVANT_SOURCE_ROOT}/hosts/avisynth2/entry.cpp
+  ${QUORVANT_SOURCE_ROOT}/hosts/avisynth2/filter.cpp)
 
 # The AviSynth+ C interface's entry and its filter (Linux library only: it
 # finds the host's functions with the dynamic linker).
 set(QUORVANT_C_ENTRY_SOURCES
-  ${QUORVANT_SOURCE_ROOT}/plugin/c_entry.cpp
-  ${QUORVANT_SOURCE_ROOT}/plugin/c_host_lookup.cpp
-  ${QUORVANT_SOURCE_ROOT}/filters/c_luma_filter.cpp)
+  ${QUORVANT_SOURCE_ROOT}/hosts/avisynth_c/entry.cpp
+  ${QUORVANT_SOURCE_ROOT}/hosts/avisynth_c/host_lookup.cpp
+  ${QUORVANT_SOURCE_ROOT}/hosts/avisynth_c/filter.cpp)
 
 # The VapourSynth entry and its filter, in the Linux library only.
 set(QUORVANT_VAPOURSYNTH_SOURCES
-  ${QUORVANT_SOURCE_ROOT}/plugin/vapoursynth_entry.cpp
-  ${QUORVANT_SOURCE_ROOT}/filters/vapoursynth_filter.cpp)
+  ${QUORVANT_SOURCE_ROOT}/hosts/vapoursynth/entry.cpp
+  ${QUORVANT_SOURCE_ROOT}/hosts/vapoursynth/filter.cpp)
 
 # Row kernels: the scalar forms, the kernel table and the processor check,
 # then one file per instruction set, by processor family.
@@ -37,6 +39,7 @@ set(QUORVANT_KERNEL_SOURCES_I686
   ${QUORVANT_SOURCE_ROOT}/kernels/x86/mmx.cpp
   ${QUORVANT_SOURCE_ROOT}/kernels/x86/sse2.cpp)
 set(QUORVANT_KERNEL_SOURCE_MMX ${QUORVANT_SOURCE_ROOT}/kernels/x86/mmx.cpp)
+set(QUORVANT_KERNEL_SOURCES_AARCH64 ${QUORVANT_SOURCE_ROOT}/kernels/arm/neon.cpp)
 
 # Gives the files of the per-row path (kernels, kernel table, walk) their
 # compile flags, in the calling directory (where the targets that compile
@@ -51,7 +54,9 @@ set(QUORVANT_KERNEL_SOURCE_MMX ${QUORVANT_SOURCE_ROOT}/kernels/x86/mmx.cpp)
 #    auto-vectorisation, so benchmarks compare against them honestly, and
 #    loops aligned to 32 bytes (a one-byte loop across a 64-byte line ran at
 #    half speed);
-#  - each instruction-set file is compiled for its own set only.
+#  - each instruction-set file is compiled for its own set only; the MMX
+#    file also for the SSE additions to the multimedia registers (pminub,
+#    pmaxub, pavgb), which its set requires of the processor.
 function(quorvant_kernel_flags)
   set(branches)
   if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86|X86|AMD64|amd64|i.86")
@@ -60,7 +65,7 @@ function(quorvant_kernel_flags)
   set(root ${QUORVANT_SOURCE_ROOT})
   set_source_files_properties(${root}/kernels/scalar.cpp PROPERTIES COMPILE_OPTIONS
     "$<IF:$<CXX_COMPILER_ID:Clang>,-fno-vectorize;-fno-slp-vectorize,-fno-tree-vectorize>;-falign-loops=32;${branches}")
-  set_source_files_properties(${root}/kernels/x86/mmx.cpp PROPERTIES COMPILE_OPTIONS "-mmmx;${branches}")
+  set_source_files_properties(${root}/kernels/x86/mmx.cpp PROPERTIES COMPILE_OPTIONS "-mmmx;-msse;${branches}")
   set_source_files_properties(${root}/kernels/x86/sse2.cpp PROPERTIES COMPILE_OPTIONS "-msse2;${branches}")
   set_source_files_properties(${root}/kernels/x86/avx2.cpp PROPERTIES COMPILE_OPTIONS "-mavx2;${branches}")
   set_source_files_properties(${root}/kernels/row_kernel_table.cpp ${root}/filters/plane_walk.cpp

@@ -31,7 +31,7 @@ LumaPattern lumaPatternFor(const Geometry& geometry, int clipIndex) {
   return clipIndex == 1 ? LumaPattern::row : LumaPattern::hashed;
 }
 
-const HostFlags kHostFlags[2] = {{kCpuMmx | kCpuIntegerSse | kCpuSse, "MMX host"},
+const HostFlags kHostFlags[2] = {{kCpuMmx | kCpuIntegerSse | kCpuSse | kCpuOwnFlags, "MMX host"},
                                  {kAllCpuFlags, "SSE2 host"}};
 
 namespace {
@@ -233,41 +233,70 @@ const Expression kExpressions[] = {
 };
 const int kExpressionCount = sizeof kExpressions / sizeof kExpressions[0];
 
-int checkSituationsFor(const FunctionFacts& function, CheckSituation* situations) {
-  const ClipShape good = {128, 4, kYv12};
-  const int withoutItsFlag = kAllCpuFlags & ~function.cpuFlag;
-  int count = 0;
-  // Every clip of the right shape but the first, which is given.
-  auto add = [&](const char* role, const char* what, ClipShape first, int cpuFlags,
-                 int message) -> CheckSituation& {
-    CheckSituation& situation = situations[count++];
+namespace {
+
+// Appends check situations to a list: the first clip as given, every other
+// clip of the shape given for them all.
+class SituationList {
+ public:
+  SituationList(CheckSituation* situations, int capacity) : list(situations), room(capacity) {}
+
+  CheckSituation& add(const char* role, const char* what, ClipShape first, ClipShape others,
+                      int cpuFlags, int message) {
+    CheckSituation& situation = count < room ? list[count++] : spare;
     situation.role = role;
     situation.what = what;
     situation.clips[0] = first;
-    for (int i = 1; i < kMaxClips; ++i) situation.clips[i] = good;
+    for (int i = 1; i < kMaxClips; ++i) situation.clips[i] = others;
     situation.cpuFlags = cpuFlags;
     situation.message = message;
     return situation;
+  }
+  int size() const { return count; }
+
+ private:
+  CheckSituation* list;
+  int room;
+  int count = 0;
+  CheckSituation spare = {};  // what does not fit; a driver sees the count reach the room
+};
+
+enum class Entry { version2, cInterface };
+
+// The situations that both entries check, each with the message of `entry`.
+void commonSituations(const FunctionFacts& function, Entry entry, SituationList& list) {
+  const ClipShape good = {128, 4, kYv12};
+  const bool version2 = entry == Entry::version2;
+  const int itsFlag = version2 ? function.cpuFlag : cEntryCpuFlag(function);
+  const int withoutItsFlag = kAllCpuFlags & ~itsFlag;
+  const int refused = version2 ? kNotYv12 : kNotPlanarYuvOrY;
+  const int missingCpu = version2 ? kMissingCpu : cEntryMissingCpu();
+  // Every clip of the right shape but the first, which is given.
+  auto add = [&](const char* role, const char* what, ClipShape first, int cpuFlags,
+                 int message) -> CheckSituation& {
+    return list.add(role, what, first, good, cpuFlags, message);
   };
 
-  add(nullptr, "first clip YUY2", {128, 4, kYuy2}, kAllCpuFlags, kNotYv12);
-  add(nullptr, "first clip RGB24", {128, 4, kBgr24}, kAllCpuFlags, kNotYv12);
+  add(nullptr, "first clip YUY2", {128, 4, kYuy2}, kAllCpuFlags, refused);
+  add(nullptr, "first clip RGB24", {128, 4, kBgr24}, kAllCpuFlags, refused);
   add(nullptr, "first clip RGB32, narrow, its CPU flag missing", {64, 4, kBgr32}, withoutItsFlag,
-      kNotYv12);
+      refused);
+  // The version-2 entry's classic test lets the YV12 bits pass; the C entry
+  // refuses a type that names both plane orders.
   add(nullptr, "first clip 1920 wide with the YV12 bits but not YV12", {1920, 4, kYv12BitsOnly},
-      kAllCpuFlags, kTooNarrow);
+      kAllCpuFlags, entry == Entry::version2 ? kTooNarrow : kNotPlanarYuvOrY);
   CheckSituation& allNarrow =
       add(nullptr, "every clip 126 wide", {126, 4, kYv12}, kAllCpuFlags, kTooNarrow);
   for (int i = 1; i < kMaxClips; ++i) allNarrow.clips[i] = {126, 4, kYv12};
   add(nullptr, "first clip 126 wide, its CPU flag missing", {126, 4, kYv12}, withoutItsFlag,
       kTooNarrow);
-  add(nullptr, "its CPU flag missing", good, withoutItsFlag, kMissingCpu);
-  add(nullptr, "no CPU flag at all", good, 0, kMissingCpu);
+  add(nullptr, "its CPU flag missing", good, withoutItsFlag, missingCpu);
+  add(nullptr, "no CPU flag at all", good, 0, missingCpu);
   add(nullptr, "first clip 128 wide", good, kAllCpuFlags, kCreated);
   add(nullptr, "first clip I420", {128, 4, kI420}, kAllCpuFlags, kCreated);
-  add(nullptr, "the host reports its CPU flag alone", good, function.cpuFlag, kCreated);
+  add(nullptr, "the host reports its CPU flag alone", good, itsFlag, kCreated);
   if (function.clipCount > 1) {
-    add(nullptr, "its CPU flag missing, widths differ", good, withoutItsFlag, kMissingCpu)
+    add(nullptr, "its CPU flag missing, widths differ", good, withoutItsFlag, missingCpu)
         .clips[1] = {130, 4, kYv12};
     CheckSituation& otherTypes =
         add(nullptr, "extra clips of other pixel types, same size", good, kAllCpuFlags, kCreated);
@@ -288,7 +317,278 @@ int checkSituationsFor(const FunctionFacts& function, CheckSituation* situations
     both.clips[1] = {128, 6, kYv12};
     both.clips[2] = {126, 4, kYv12};
   }
+}
+
+int typeOf(const char* format) { return pixelFormatNamed(format)->pixelType; }
+
+}  // namespace
+
+int checkSituationsFor(const FunctionFacts& function, CheckSituation* situations) {
+  SituationList list(situations, kMaxCheckSituations);
+  commonSituations(function, Entry::version2, list);
+  return list.size();
+}
+
+int cEntryCheckSituationsFor(const FunctionFacts& function, CheckSituation* situations) {
+  SituationList list(situations, kMaxCEntryCheckSituations);
+  commonSituations(function, Entry::cInterface, list);
+  const int all = kAllCpuFlags;
+  const int withoutItsFlag = kAllCpuFlags & ~cEntryCpuFlag(function);
+  const int p10 = typeOf("YUV420P10");
+  const int p16 = typeOf("YUV420P16");
+
+  // Every pixel type of the facts as the first clip, the others alike.
+  for (int f = 0; f < kPixelFormatCount; ++f) {
+    const PixelFormat& format = kPixelFormats[f];
+    const ClipShape shape = {128, 4, format.pixelType};
+    list.add(format.name, " as every clip", shape, shape, all,
+             format.bits ? kCreated : kNotPlanarYuvOrY);
+  }
+  // The type first, then the width (in pixels, whatever a sample's size),
+  // then the CPU flag, then the extra clips.
+  list.add("YUV420PS", " first clip, narrow, its CPU flag missing, extra clips 8-bit",
+           {64, 4, typeOf("YUV420PS")}, {128, 4, kYv12}, withoutItsFlag, kNotPlanarYuvOrY);
+  list.add("Y16", " every clip 127 wide (254 bytes a row)", {127, 4, typeOf("Y16")},
+           {127, 4, typeOf("Y16")}, all, kTooNarrow);
+  list.add("Y10", " every clip 64 wide (128 bytes a row)", {64, 4, typeOf("Y10")},
+           {64, 4, typeOf("Y10")}, all, kTooNarrow);
+  list.add("YUV444P16", " first clip 126 wide, its CPU flag missing, extra clips 8-bit",
+           {126, 4, typeOf("YUV444P16")}, {128, 4, kYv12}, withoutItsFlag, kTooNarrow);
+  list.add("YUV420P10", " first clip, its CPU flag missing, extra clips 8-bit", {128, 4, p10},
+           {128, 4, kYv12}, withoutItsFlag, cEntryMissingCpu());
+  list.add("YUV420P10", " every clip, the host reports its CPU flag alone", {128, 4, p10},
+           {128, 4, p10}, cEntryCpuFlag(function), kCreated);
+
+  // Each extra clip's depth, after its width and height; nothing else of it
+  // counts. A sample-bits field that the C entry does not know (float, an
+  // unused value) is another depth.
+  struct ExtraClip {
+    const char* what;
+    int first;
+    ClipShape extra;
+    int message;
+  };
+  const ExtraClip extras[] = {
+      {" clip YV12, the first YUV420P10", p10, {128, 4, kYv12}, kDepthsDiffer},
+      {" clip YUV420P16, the first YUV420P10", p10, {128, 4, p16}, kDepthsDiffer},
+      {" clip YUV420P10, the first YV12", kYv12, {128, 4, p10}, kDepthsDiffer},
+      {" clip Y8, the first Y16", typeOf("Y16"), {128, 4, typeOf("Y8")}, kDepthsDiffer},
+      {" clip YUV420PS, the first YUV420P16", p16, {128, 4, typeOf("YUV420PS")}, kDepthsDiffer},
+      {" clip of sample bits 3, the first YV12",
+       kYv12,
+       {128, 4, typeOf("YV12 sample bits 3")},
+       kDepthsDiffer},
+      {" clip Y10, the first YUV420P10", p10, {128, 4, typeOf("Y10")}, kCreated},
+      {" clip YUVA420P10, the first YUV444P10",
+       typeOf("YUV444P10"),
+       {128, 4, typeOf("YUVA420P10")},
+       kCreated},
+      {" clip RGBP16, the first YUV420P16", p16, {128, 4, typeOf("RGBP16")}, kCreated},
+      {" clip RGBP, the first Y8", typeOf("Y8"), {128, 4, typeOf("RGBP")}, kCreated},
+      {" clip 10-bit and narrower, the first 16-bit", p16, {126, 4, p10}, kWidthsDiffer},
+      {" clip 8-bit and taller, the first 10-bit", p10, {128, 6, kYv12}, kHeightsDiffer},
+  };
+  for (int extra = 1; extra < function.clipCount; ++extra) {
+    for (const ExtraClip& e : extras) {
+      const ClipShape first = {128, 4, e.first};
+      list.add(function.clipRoles[extra], e.what, first, first, all, e.message).clips[extra] =
+          e.extra;
+    }
+  }
+  if (function.clipCount > 2) {
+    // Clip by clip: the second clip's depth before the third clip's width.
+    CheckSituation& depthFirst =
+        list.add(nullptr, "second clip 8-bit, third clip narrower, the first 10-bit", {128, 4, p10},
+                 {128, 4, p10}, all, kDepthsDiffer);
+    depthFirst.clips[1] = {128, 4, kYv12};
+    depthFirst.clips[2] = {126, 4, p10};
+    CheckSituation& heightFirst =
+        list.add(nullptr, "second clip taller, third clip 16-bit, the first 10-bit", {128, 4, p10},
+                 {128, 4, p10}, all, kHeightsDiffer);
+    heightFirst.clips[1] = {128, 6, p10};
+    heightFirst.clips[2] = {128, 4, p16};
+  }
+  return list.size();
+}
+
+// --- every depth ---
+
+const Geometry kDepthGeometries[] = {
+    {128, 4, 128},    // the narrowest accepted, pitch without slack
+    {130, 3, 144},    // rows other than the last reach past the row width
+    {130, 1, 144},    // a single row: the last
+    {130, 3, 136},    // pitch at the row width rounded up
+    {130, 2, 130},    // pitch equal to the row width
+    {131, 5, 160},    // an odd width and height: chroma rounded down
+    {1920, 2, 1920},  // a common width
+};
+const int kDepthGeometryCount = sizeof kDepthGeometries / sizeof kDepthGeometries[0];
+
+const DepthFormatCase kCEntryDepthFormats[] = {
+    {"YV12", SampleRange::withinDepth},      {"YV24", SampleRange::withinDepth},
+    {"YV411", SampleRange::withinDepth},     {"Y8", SampleRange::withinDepth},
+    {"YUVA420", SampleRange::withinDepth},   {"YUV420P10", SampleRange::withinDepth},
+    {"YUV420P10", SampleRange::anyTwoBytes}, {"YUV422P10", SampleRange::withinDepth},
+    {"Y10", SampleRange::withinDepth},       {"YUVA420P10", SampleRange::withinDepth},
+    {"Y12", SampleRange::withinDepth},       {"YUV420P14", SampleRange::withinDepth},
+    {"YUV420P16", SampleRange::withinDepth}, {"YUV444P16", SampleRange::withinDepth},
+    {"Y16", SampleRange::withinDepth},       {"YUVA444P16", SampleRange::withinDepth},
+};
+const int kCEntryDepthFormatCount = sizeof kCEntryDepthFormats / sizeof kCEntryDepthFormats[0];
+
+const SampleLayout kVapourSynthLayouts[] = {
+    {"YUV420P8", 8, false, 1, 1},   {"GRAY8", 8, true, 0, 0},       {"YUV420P9", 9, false, 1, 1},
+    {"YUV422P10", 10, false, 1, 0}, {"GRAY10", 10, true, 0, 0},     {"YUV444P12", 12, false, 0, 0},
+    {"YUV410P14", 14, false, 2, 2}, {"YUV420P16", 16, false, 1, 1}, {"GRAY16", 16, true, 0, 0},
+};
+const int kVapourSynthLayoutCount = sizeof kVapourSynthLayouts / sizeof kVapourSynthLayouts[0];
+
+const SampleLayout* vapourSynthLayoutNamed(const char* name) {
+  return rowNamed(kVapourSynthLayouts, name);
+}
+
+const DepthFormatCase kVapourSynthDepthFormats[] = {
+    {"YUV420P8", SampleRange::withinDepth},  {"YUV420P9", SampleRange::withinDepth},
+    {"YUV422P10", SampleRange::withinDepth}, {"YUV422P10", SampleRange::anyTwoBytes},
+    {"GRAY10", SampleRange::withinDepth},    {"YUV444P12", SampleRange::withinDepth},
+    {"YUV410P14", SampleRange::withinDepth}, {"YUV420P16", SampleRange::withinDepth},
+    {"GRAY16", SampleRange::withinDepth},
+};
+const int kVapourSynthDepthFormatCount =
+    sizeof kVapourSynthDepthFormats / sizeof kVapourSynthDepthFormats[0];
+
+namespace {
+
+template <int count>
+int copyCases(const Integers (&list)[count], Integers* cases) {
+  static_assert(count <= kMaxDepthIntegerCases, "too many integer cases");
+  for (int i = 0; i < count; ++i) cases[i] = list[i];
   return count;
 }
+
+}  // namespace
+
+int depthIntegerCasesFor(const FunctionFacts& function, int bits, Integers* cases) {
+  const int range = 1 << bits;
+  const int maximum = range - 1;
+  const Integers none[] = {{{0, 0}}};
+  const Integers shifts[] = {
+      {{20, 0}}, {{0, 0}},      {{maximum, 0}}, {{range, 0}},         {{range + 1, 0}},
+      {{-1, 0}}, {{-range, 0}}, {{300, 0}},     {{3 * range + 7, 0}}, {{-range - 5, 0}}};
+  const Integers margins[] = {{{5, 10}},
+                              {{0, 0}},
+                              {{range, -1}},
+                              {{-1, range}},
+                              {{maximum, range + 1}},
+                              {{256, 300}},
+                              {{-range + 3, 3 * range}},
+                              {{-5, 2 * range + 300}}};
+  switch (function.integerCount) {
+    case 0:
+      return copyCases(none, cases);
+    case 1:
+      return copyCases(shifts, cases);
+    default:
+      return copyCases(margins, cases);
+  }
+}
+
+// Worked values at 10 and 16 bits, the integers as scripts give them.
+const DepthWorkedValue kDepthWorkedValues[] = {
+    {10, nullptr, "Sign", {0}, {}, 512},
+    {10, nullptr, "Sign", {100}, {}, 612},
+    {10, nullptr, "Sign", {511}, {}, 1023},
+    {10, nullptr, "Sign", {512}, {}, 0},
+    {10, nullptr, "Sign", {1023}, {}, 511},
+    {10, nullptr, "Unsign", {0}, {}, 512},
+    {10, nullptr, "Unsign", {1023}, {}, 511},
+    {10, nullptr, "SubtractAndSign", {1023, 0}, {}, 511},
+    {10, nullptr, "SubtractAndSign", {0, 1023}, {}, 512},
+    {10, nullptr, "SubtractAndSign", {600, 100}, {}, 500},
+    {10, nullptr, "SubtractAndSign", {100, 600}, {}, 524},
+    {10, nullptr, "SubtractAndSign", {512, 511}, {}, 1},
+    {10, nullptr, "SubtractAndSign", {511, 512}, {}, 1023},
+    {10, nullptr, "SubtractAndSign", {611, 100}, {}, 511},
+    {10, nullptr, "SubtractAndSign", {612, 100}, {}, 511},
+    {10, nullptr, "SubtractAndSign", {100, 612}, {}, 512},
+    {10, nullptr, "SubtractAndSign", {100, 613}, {}, 512},
+    {10, "Unsign", "SubtractAndSign", {1023, 0}, {}, 1023},
+    {10, "Unsign", "SubtractAndSign", {0, 1023}, {}, 0},
+    {10, "Unsign", "SubtractAndSign", {600, 100}, {}, 1012},
+    {10, "Unsign", "SubtractAndSign", {100, 600}, {}, 12},
+    {10, "Unsign", "SubtractAndSign", {77, 77}, {}, 512},
+    {10, nullptr, "ShiftedMinimum", {100, 200}, {{20}}, 120},
+    {10, nullptr, "ShiftedMinimum", {1000, 1023}, {{100}}, 1023},
+    {10, nullptr, "ShiftedMinimum", {1000, 1010}, {{100}}, 1010},
+    {10, nullptr, "ShiftedMinimum", {40, 30}, {{1024}}, 30},
+    {10, nullptr, "ShiftedMinimum", {0, 17}, {{-1}}, 17},
+    {10, nullptr, "ShiftedMinimum", {0, 1023}, {{-1}}, 1023},
+    {10, nullptr, "ShiftedMinimum", {100, 1023}, {{1300}}, 376},
+    {10, nullptr, "ShiftedMinimum", {0, 1000}, {{-200}}, 824},
+    {10, nullptr, "ShiftedMinimum", {40, 1023}, {{256}}, 296},
+    {10, nullptr, "Clamp", {700, 600, 300}, {{5, 5}}, 605},
+    {10, nullptr, "Clamp", {400, 600, 300}, {{5, 5}}, 400},
+    {10, nullptr, "Clamp", {100, 600, 300}, {{5, 5}}, 295},
+    {10, nullptr, "Clamp", {700, 200, 500}, {{0, 0}}, 500},
+    {10, nullptr, "Clamp", {1023, 1020, 3}, {{10, 10}}, 1023},
+    {10, nullptr, "Clamp", {0, 1020, 3}, {{10, 10}}, 0},
+    {10, nullptr, "Clamp", {700, 600, 300}, {{1024, 1024}}, 600},
+    {10, nullptr, "Clamp", {7, 0, 1023}, {{-1, -1}}, 7},
+    {10, nullptr, "Clamp", {0, 1023, 1023}, {{0, 1300}}, 747},
+    {10, nullptr, "SimpleAverage", {0, 1023}, {}, 512},
+    {10, nullptr, "SimpleAverage", {1022, 1023}, {}, 1023},
+    {10, nullptr, "SimpleAverage", {1, 2}, {}, 2},
+    {10, nullptr, "SimpleAverage", {1023, 1023}, {}, 1023},
+    // Samples above M give what the formula gives.
+    {10, nullptr, "Sign", {1024}, {}, 1536},
+    {10, nullptr, "Sign", {65535}, {}, 65023},
+    {10, nullptr, "SimpleAverage", {65535, 65535}, {}, 65535},
+    {10, nullptr, "SimpleAverage", {1500, 2001}, {}, 1751},
+    {10, nullptr, "SubtractAndSign", {2000, 0}, {}, 511},
+    {10, nullptr, "SubtractAndSign", {0, 2000}, {}, 512},
+    {10, nullptr, "SubtractAndSign", {5000, 4800}, {}, 200},
+    {10, nullptr, "SubtractAndSign", {65535, 0}, {}, 511},
+    {10, nullptr, "SubtractAndSign", {0, 65535}, {}, 512},
+    {10, nullptr, "SubtractAndSign", {40000, 39000}, {}, 511},
+    {10, nullptr, "ShiftedMinimum", {1500, 2000}, {{0}}, 1023},
+    {10, nullptr, "ShiftedMinimum", {1000, 5000}, {{100}}, 1023},
+    {10, nullptr, "ShiftedMinimum", {100, 2000}, {{0}}, 100},
+    {10, nullptr, "Clamp", {2000, 1023, 0}, {{0, 0}}, 1023},
+    {10, nullptr, "Clamp", {5, 0, 1500}, {{0, 0}}, 1500},
+    {10, nullptr, "Clamp", {3000, 2000, 0}, {{0, 0}}, 1023},
+    {10, nullptr, "Clamp", {65535, 65535, 65535}, {{1023, 0}}, 65535},
+
+    {16, nullptr, "Sign", {0}, {}, 32768},
+    {16, nullptr, "Sign", {65535}, {}, 32767},
+    {16, nullptr, "Sign", {32768}, {}, 0},
+    {16, nullptr, "Sign", {4660}, {}, 37428},
+    {16, nullptr, "Unsign", {32767}, {}, 65535},
+    {16, nullptr, "SubtractAndSign", {65535, 0}, {}, 32767},
+    {16, nullptr, "SubtractAndSign", {0, 65535}, {}, 32768},
+    {16, nullptr, "SubtractAndSign", {40000, 10000}, {}, 30000},
+    {16, nullptr, "SubtractAndSign", {10000, 40000}, {}, 35536},
+    {16, nullptr, "SubtractAndSign", {32768, 32767}, {}, 1},
+    {16, nullptr, "SubtractAndSign", {32767, 32768}, {}, 65535},
+    {16, "Unsign", "SubtractAndSign", {65535, 0}, {}, 65535},
+    {16, "Unsign", "SubtractAndSign", {10000, 40000}, {}, 2768},
+    {16, "Unsign", "SubtractAndSign", {40000, 10000}, {}, 62768},
+    {16, nullptr, "ShiftedMinimum", {60000, 65535}, {{10000}}, 65535},
+    {16, nullptr, "ShiftedMinimum", {100, 200}, {{20}}, 120},
+    {16, nullptr, "ShiftedMinimum", {40, 30}, {{65536}}, 30},
+    {16, nullptr, "ShiftedMinimum", {0, 1000}, {{-1}}, 1000},
+    {16, nullptr, "ShiftedMinimum", {100, 65535}, {{70000}}, 4564},
+    {16, nullptr, "ShiftedMinimum", {40, 65535}, {{256}}, 296},
+    {16, nullptr, "Clamp", {50000, 40000, 20000}, {{256, 256}}, 40256},
+    {16, nullptr, "Clamp", {10000, 40000, 20000}, {{256, 256}}, 19744},
+    {16, nullptr, "Clamp", {65535, 65530, 3}, {{10, 10}}, 65535},
+    {16, nullptr, "Clamp", {7, 0, 65535}, {{-1, -1}}, 7},
+    {16, nullptr, "Clamp", {50000, 40000, 20000}, {{65536, 65536}}, 40000},
+    {16, nullptr, "Clamp", {30000, 20000, 40000}, {{0, 0}}, 40000},
+    {16, nullptr, "SimpleAverage", {0, 65535}, {}, 32768},
+    {16, nullptr, "SimpleAverage", {65534, 65535}, {}, 65535},
+    {16, nullptr, "SimpleAverage", {65535, 65535}, {}, 65535},
+    {16, nullptr, "SimpleAverage", {1000, 2001}, {}, 1501},
+};
+const int kDepthWorkedValueCount = sizeof kDepthWorkedValues / sizeof kDepthWorkedValues[0];
 
 }  // namespace quorvant::test

@@ -46,7 +46,7 @@ struct HostFlags {
   int flags;
   const char* name;
 };
-constexpr int kAllCpuFlags = kCpuMmx | kCpuIntegerSse | kCpuSse | kCpuSse2;
+constexpr int kAllCpuFlags = kCpuMmx | kCpuIntegerSse | kCpuSse | kCpuSse2 | kCpuOwnFlags;
 extern const HostFlags kHostFlags[2];
 
 // Script integers, as a script passes them: any int, the corners of
@@ -76,7 +76,6 @@ struct Argument {
   Kind kind;
   int value;  // source index, index of an earlier call, or the integer
 };
-constexpr int kMaxArguments = 5;
 struct Call {
   const char* function;
   int argumentCount;
@@ -109,8 +108,71 @@ struct CheckSituation {
   int message;  // a MessageKind, or kCreated
 };
 constexpr int kMaxCheckSituations = 24;
-// Fills `situations` (room for kMaxCheckSituations); answers how many.
+// The version-2 entry's situations: fills `situations` (room for
+// kMaxCheckSituations); answers how many.
 int checkSituationsFor(const FunctionFacts& function, CheckSituation* situations);
+// The C entry's: the same clips (some of which it refuses otherwise), the
+// first clip of every pixel type of the facts, and extra clips of other
+// sample depths. Fills `situations` (room for kMaxCEntryCheckSituations).
+constexpr int kMaxCEntryCheckSituations = 96;
+int cEntryCheckSituationsFor(const FunctionFacts& function, CheckSituation* situations);
+
+// --- every depth (the C entry and VapourSynth) ---
+//
+// Samples of 9 to 16 bits are two bytes, little-endian; M = 2^B - 1.
+
+// Geometries of the cases at every depth: widths and heights in pixels, the
+// luma pitch in samples (twice as many bytes for two-byte samples).
+extern const Geometry kDepthGeometries[];
+extern const int kDepthGeometryCount;
+
+// The samples of a source clip: its driver's well-mixed values within 0 to
+// M, or over every two-byte value (above M too, which no host polices).
+enum class SampleRange { withinDepth, anyTwoBytes };
+
+// A format that the output cases run on, with the range of its samples.
+struct DepthFormatCase {
+  const char* format;  // a name of kPixelFormats, or of kVapourSynthLayouts
+  SampleRange range;
+};
+// The C entry's: 8, 10, 12, 14 and 16 bits, every layout among them.
+extern const DepthFormatCase kCEntryDepthFormats[];
+extern const int kCEntryDepthFormatCount;
+
+// VapourSynth's formats, by their fields: integer GRAY or YUV of `bits`
+// bits, U and V subsampled by these (log2).
+struct SampleLayout {
+  const char* name;
+  int bits;
+  bool greyscale;
+  int chromaShiftX;
+  int chromaShiftY;
+};
+extern const SampleLayout kVapourSynthLayouts[];
+extern const int kVapourSynthLayoutCount;
+const SampleLayout* vapourSynthLayoutNamed(const char* name);
+// VapourSynth's: 8, 10 and 16 bits, and 9, 12 and 14.
+extern const DepthFormatCase kVapourSynthDepthFormats[];
+extern const int kVapourSynthDepthFormatCount;
+
+// Script integers around the corners of modulo 2^bits: fills `cases` (room
+// for kMaxDepthIntegerCases; one case without integers for the functions
+// that take none); answers how many.
+constexpr int kMaxDepthIntegerCases = 10;
+int depthIntegerCasesFor(const FunctionFacts& function, int bits, Integers* cases);
+
+// A call at `bits` bits on clips whose every luma sample is the same, and
+// the sample that every output luma sample must then be.
+struct DepthWorkedValue {
+  int bits;
+  const char* outer;  // a one-clip function applied to the result, or null
+  const char* function;
+  int clips[kMaxClips];  // in argument order
+  Integers integers;
+  int output;
+};
+extern const DepthWorkedValue kDepthWorkedValues[];
+extern const int kDepthWorkedValueCount;
 
 }  // namespace quorvant::test
 

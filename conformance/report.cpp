@@ -1,6 +1,6 @@
 #include "conformance/report.h"
 
-#include "windows/runtime/c_runtime.h"
+#include "base/c_runtime.h"
 
 namespace quorvant::test {
 

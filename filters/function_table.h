@@ -6,7 +6,7 @@
 #ifndef QUORVANT_FILTERS_FUNCTION_TABLE_H
 #define QUORVANT_FILTERS_FUNCTION_TABLE_H
 
-#include "filters/host_cpu_flags.h"
+#include "filters/cpu_flags.h"
 #include "filters/plane_walk.h"
 #include "kernels/operation.h"
 
@@ -34,8 +34,11 @@ constexpr RowCover rowCoverOf(OutputFrame output) {
 inline constexpr char kPluginDescription[] = "Quorvant: functions to speed up Ormuth's Pendrask";
 
 // The construction checks' messages, in check order; each begins with the
-// name of the function's filter class. `widthsDiffer` and `heightsDiffer`
-// serve every extra clip; a function without extra clips has none.
+// name of the function's filter class. `widthsDiffer`, `heightsDiffer` and
+// `depthsDiffer` serve every extra clip; a function without extra clips has
+// none. The C interface's entry refuses a format with `notPlanarYuvOrY`,
+// the version-2 entry with `notYv12`; on ARM the C interface's entry
+// requires NEON of every function.
 struct CheckMessages {
   const char* notYv12;
   const char* tooNarrow;
@@ -43,18 +46,22 @@ struct CheckMessages {
   const char* widthsDiffer;
   const char* heightsDiffer;
   const char* outOfMemory;  // no storage for the filter
+  const char* notPlanarYuvOrY;
+  const char* depthsDiffer;
+  const char* missingNeon;  // the C interface's entry on ARM
 };
 
-// An extra clip or an 8-bit amount: the member it becomes, and its
-// argument position in the script call.
+// An extra clip or an amount: its name where a host names arguments
+// (VapourSynth), and its argument position in the script call.
 struct Operand {
-  const char* member;
+  const char* name;
   int position;
 };
 
 constexpr int kMaxExtraClips = 2;
 constexpr int kMaxAmounts = 2;
 constexpr int kMaxClips = 1 + kMaxExtraClips;
+constexpr int kMaxArguments = kMaxClips + kMaxAmounts;
 
 struct ScriptFunction {
   const char* name;
@@ -64,6 +71,7 @@ struct ScriptFunction {
   OutputFrame output;
   int cpuFlag;  // the host must report it
   CheckMessages messages;
+  const char* firstClipName;  // argument 0's name where a host names arguments
   // After the first clip, which is argument 0: the extra clips in member
   // order (the kernel's order of inputs), then the amounts in the kernel's
   // order.
@@ -81,9 +89,12 @@ inline constexpr ScriptFunction kSimpleAverage = {
     kCpuFlagMmx,
     {"SimpleAverage requires YV12.", "SimpleAverage requires frame width at least 128.",
      "SimpleAverage requires MMX.", "SimpleAverage: widths do not match.",
-     "SimpleAverage: heights do not match.", "SimpleAverage: out of memory."},
+     "SimpleAverage: heights do not match.", "SimpleAverage: out of memory.",
+     "SimpleAverage requires planar YUV or Y of 8 to 16 bits.",
+     "SimpleAverage: bit depths do not match.", "SimpleAverage requires NEON."},
+    "clipa",
     1,
-    {{"second", 1}},
+    {{"clipb", 1}},
     0,
     {}};
 
@@ -94,11 +105,14 @@ inline constexpr ScriptFunction kClamp = {
     OutputFrame::newFrame,
     kCpuFlagSse,
     {"Clamp requires YV12.", "Clamp requires frame width at least 128.", "Clamp requires SSE.",
-     "Clamp: widths do not match.", "Clamp: heights do not match.", "Clamp: out of memory."},
+     "Clamp: widths do not match.", "Clamp: heights do not match.", "Clamp: out of memory.",
+     "Clamp requires planar YUV or Y of 8 to 16 bits.", "Clamp: bit depths do not match.",
+     "Clamp requires NEON."},
+    "clip",
     2,
     {{"upper", 1}, {"lower", 2}},
     2,
-    {{"upperMargin", 3}, {"lowerMargin", 4}}};
+    {{"upper_margin", 3}, {"lower_margin", 4}}};
 
 inline constexpr ScriptFunction kShiftedMinimum = {
     "ShiftedMinimum",
@@ -108,7 +122,10 @@ inline constexpr ScriptFunction kShiftedMinimum = {
     kCpuFlagMmx,
     {"ShiftedMinimum requires YV12.", "ShiftedMinimum requires frame width at least 128.",
      "ShiftedMinimum requires MMX.", "ShiftedMinimum: widths do not match.",
-     "ShiftedMinimum: heights do not match.", "ShiftedMinimum: out of memory."},
+     "ShiftedMinimum: heights do not match.", "ShiftedMinimum: out of memory.",
+     "ShiftedMinimum requires planar YUV or Y of 8 to 16 bits.",
+     "ShiftedMinimum: bit depths do not match.", "ShiftedMinimum requires NEON."},
+    "clip",
     1,
     {{"limit", 2}},
     1,
@@ -122,9 +139,12 @@ inline constexpr ScriptFunction kSubtractAndSign = {
     kCpuFlagMmx,
     {"SubtractAndSign requires YV12.", "SubtractAndSign requires frame width at least 128.",
      "SubtractAndSign requires MMX.", "SubtractAndSign: widths do not match.",
-     "SubtractAndSign: heights do not match.", "SubtractAndSign: out of memory."},
+     "SubtractAndSign: heights do not match.", "SubtractAndSign: out of memory.",
+     "SubtractAndSign requires planar YUV or Y of 8 to 16 bits.",
+     "SubtractAndSign: bit depths do not match.", "SubtractAndSign requires NEON."},
+    "clipa",
     1,
-    {{"second", 1}},
+    {{"clipb", 1}},
     0,
     {}};
 
@@ -135,7 +155,9 @@ inline constexpr ScriptFunction kSign = {
     OutputFrame::inPlace,
     kCpuFlagMmx,
     {"Sign requires YV12.", "Sign requires frame width at least 128.", "Sign requires MMX.",
-     nullptr, nullptr, "Sign: out of memory."},
+     nullptr, nullptr, "Sign: out of memory.", "Sign requires planar YUV or Y of 8 to 16 bits.",
+     nullptr, "Sign requires NEON."},
+    "clip",
     0,
     {},
     0,
@@ -163,6 +185,28 @@ constexpr const ScriptFunction& functionOf(Operation operation) {
   return kScriptFunctions[0];
 }
 
+// Clips a call takes: the first clip and the extra clips, the kernel's
+// inputs.
+constexpr int inputCount(const ScriptFunction& function) { return 1 + function.extraClipCount; }
+
+// Arguments a call takes: its clips and its amounts.
+constexpr int argumentCount(const ScriptFunction& function) {
+  return inputCount(function) + function.amountCount;
+}
+
+// The name of argument `position` where a host names arguments; null when
+// the call has no such argument.
+constexpr const char* argumentName(const ScriptFunction& function, int position) {
+  if (position == 0) return function.firstClipName;
+  for (int i = 0; i < function.extraClipCount; ++i) {
+    if (function.extraClips[i].position == position) return function.extraClips[i].name;
+  }
+  for (int i = 0; i < function.amountCount; ++i) {
+    if (function.amounts[i].position == position) return function.amounts[i].name;
+  }
+  return nullptr;
+}
+
 // The clip that a call fetches i-th (0: the first clip, then the extra clips
 // in member order): with a new frame the first clip first; in place the
 // extra clips first and the first clip last.
@@ -184,21 +228,24 @@ RowAmounts rowAmounts(const ScriptFunction& function, int bits, IntegerAt intege
 }
 
 // Every row's parameter string has the first clip at 0, a "c" at each extra
-// clip's position, an "i" at each amount's, and no other letter.
+// clip's position, an "i" at each amount's, and no other letter; every
+// argument has a name.
 constexpr bool argumentsMatchParameters(const ScriptFunction& function) {
   int letters = 0;
   while (function.parameters[letters]) ++letters;
   if (letters != 1 + function.extraClipCount + function.amountCount) return false;
-  bool taken[1 + kMaxExtraClips + kMaxAmounts] = {true};
-  if (function.parameters[0] != 'c') return false;
+  bool taken[kMaxArguments] = {true};
+  if (function.parameters[0] != 'c' || !function.firstClipName) return false;
   for (int i = 0; i < function.extraClipCount; ++i) {
     const int at = function.extraClips[i].position;
     if (at >= letters || taken[at] || function.parameters[at] != 'c') return false;
+    if (!function.extraClips[i].name) return false;
     taken[at] = true;
   }
   for (int i = 0; i < function.amountCount; ++i) {
     const int at = function.amounts[i].position;
     if (at >= letters || taken[at] || function.parameters[at] != 'i') return false;
+    if (!function.amounts[i].name) return false;
     taken[at] = true;
   }
   return true;

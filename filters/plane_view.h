@@ -1,5 +1,5 @@
-// A view of one 8-bit plane of a frame: start of row 0, pitch, row width and
-// height. The walks see frames only through views, so that they need no
+// A view of one plane of a frame: start of row 0, pitch and row width in
+// bytes, height. The walks see frames only through views, so that they need no
 // host type; each host entry makes views of its own frames.
 #ifndef QUORVANT_FILTERS_PLANE_VIEW_H
 #define QUORVANT_FILTERS_PLANE_VIEW_H

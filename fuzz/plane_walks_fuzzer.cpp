@@ -12,7 +12,8 @@
 //    width of the first plane;
 //  - write exactly what the scalar form writes.
 // When all planes share one geometry and rows do not overlap, the scalar
-// result must also equal the operation worked out byte by byte here.
+// result must also equal the conformance suite's formula of the operation,
+// byte by byte.
 // Inputs starting with a byte of 0xF0 or more instead check the walk
 // geometry itself for any integers.
 #include <stddef.h>
@@ -29,41 +30,10 @@
 #include "fuzz/guarded_plane.h"
 #include "kernels/instruction_set.h"
 #include "kernels/row_kernels.h"
+#include "tests/function_rows.h"
 
 namespace quorvant::fuzz {
 namespace {
-
-// What the walk needs of an operation, from its script function's row.
-struct OperationTraits {
-  const char* name;
-  int inputs;
-  OutputFrame walk;
-};
-
-OperationTraits traitsOf(Operation operation) {
-  const ScriptFunction& function = functionOf(operation);
-  return {function.name, 1 + function.extraClipCount, function.output};
-}
-
-// The operations' per-byte definitions, written out independently of the kernels.
-uint8_t expectedByte(Operation operation, const uint8_t* in, uint8_t a, uint8_t b) {
-  switch (operation) {
-    case Operation::sign:
-      return uint8_t(in[0] ^ 0x80);
-    case Operation::subtractAndSign:
-      return uint8_t(std::clamp(int(in[0]) - int(in[1]), -128, 127));
-    case Operation::shiftedMinimum:
-      return uint8_t(std::min({int(in[0]) + a, 255, int(in[1])}));
-    case Operation::clamp: {
-      const int high = std::min(in[1] + a, 255);
-      const int low = std::max(in[2] - b, 0);
-      return uint8_t(std::max(std::min(int(in[0]), high), low));
-    }
-    case Operation::simpleAverage:
-      return uint8_t((in[0] + in[1] + 1) / 2);
-  }
-  return 0;
-}
 
 int alignedWidthOf(const PlaneGeometry& g) {
   const int w = std::max(g.rowWidth, 0);
@@ -166,16 +136,16 @@ WalkResult run(const WalkCase& c, InstructionSet set) {
   walkPlanes(
       PlaneKernel{rowKernel(c.operation, set, 1), 1, rowAmountsAtDepth(8, c.amountA, c.amountB)},
       output.mutableView(), views.data(), int(views.size()),
-      rowCoverOf(traitsOf(c.operation).walk));
+      rowCoverOf(functionOf(c.operation).output));
 
   WalkResult result;
   for (const auto& plane : inputs) {
     QUORVANT_FUZZ_CHECK(plane->guardsIntact(), "%s wrote next to an input plane",
-                        traitsOf(c.operation).name);
+                        functionOf(c.operation).name);
     result.inputs.push_back(plane->content());
   }
   QUORVANT_FUZZ_CHECK(separateOutput.guardsIntact(), "%s wrote next to the output plane",
-                      traitsOf(c.operation).name);
+                      functionOf(c.operation).name);
   result.output = c.inPlace ? result.inputs[0] : separateOutput.content();
   return result;
 }
@@ -183,17 +153,17 @@ WalkResult run(const WalkCase& c, InstructionSet set) {
 // Inputs unchanged (but for the first when it is the output) and the output
 // unchanged outside the set that its walk may write.
 void checkWriteSet(const WalkCase& c, const WalkResult& r, const char* form) {
-  const OperationTraits traits = traitsOf(c.operation);
+  const ScriptFunction& function = functionOf(c.operation);
   for (size_t i = c.inPlace ? 1 : 0; i < r.inputs.size(); ++i)
-    QUORVANT_FUZZ_CHECK(r.inputs[i] == c.inputContent[i], "%s/%s changed input %zu", traits.name,
+    QUORVANT_FUZZ_CHECK(r.inputs[i] == c.inputContent[i], "%s/%s changed input %zu", function.name,
                         form, i);
   const PlaneGeometry& outGeometry = c.inPlace ? c.inputGeometry[0] : c.outputGeometry;
   const std::vector<uint8_t>& before = c.inPlace ? c.inputContent[0] : c.outputContent;
   const std::vector<bool> writable =
-      writableSet(c.inputGeometry[0], outGeometry, traits.walk, before.size());
+      writableSet(c.inputGeometry[0], outGeometry, function.output, before.size());
   for (size_t at = 0; at < before.size(); ++at)
     QUORVANT_FUZZ_CHECK(writable[at] || r.output[at] == before[at],
-                        "%s/%s wrote byte %zu (row %zu), outside its walk", traits.name, form, at,
+                        "%s/%s wrote byte %zu (row %zu), outside its walk", function.name, form, at,
                         at / size_t(outGeometry.pitch));
 }
 
@@ -208,36 +178,38 @@ void checkAgainstDefinition(const WalkCase& c, const WalkResult& r) {
   if (!std::all_of(c.inputGeometry.begin(), c.inputGeometry.end(), same)) return;
   if (!c.inPlace && !same(c.outputGeometry)) return;
 
-  const OperationTraits traits = traitsOf(c.operation);
+  const ScriptFunction& function = functionOf(c.operation);
   const std::vector<uint8_t>& before = c.inPlace ? c.inputContent[0] : c.outputContent;
-  const std::vector<bool> writable = writableSet(g, g, traits.walk, before.size());
+  const std::vector<bool> writable = writableSet(g, g, function.output, before.size());
+  const test::Formula formula(function);
+  const int amounts[kMaxAmounts] = {c.amountA, c.amountB};
   for (size_t at = 0; at < before.size(); ++at) {
     uint8_t in[3] = {0, 0, 0};
     for (size_t i = 0; i < c.inputContent.size(); ++i) in[i] = c.inputContent[i][at];
-    const uint8_t expected =
-        writable[at] ? expectedByte(c.operation, in, c.amountA, c.amountB) : before[at];
+    const uint8_t expected = writable[at] ? formula(in, amounts) : before[at];
     QUORVANT_FUZZ_CHECK(r.output[at] == expected, "%s: byte %zu (row %zu) is %d, expected %d",
-                        traits.name, at, at / size_t(g.pitch), r.output[at], expected);
+                        function.name, at, at / size_t(g.pitch), r.output[at], expected);
   }
 }
 
 void fuzzPlaneOperation(FuzzInput& in) {
   WalkCase c;
   c.operation = Operation(in.byte() % kOperationCount);
-  const OperationTraits traits = traitsOf(c.operation);
+  const ScriptFunction& function = functionOf(c.operation);
   c.amountA = in.byte();
   c.amountB = in.byte();
   c.inPlace = in.flag();
   const PlaneGeometry first = readGeometry(in);
   c.inputGeometry.push_back(first);
-  for (int i = 1; i < traits.inputs; ++i) c.inputGeometry.push_back(readOtherGeometry(in, first));
+  for (int i = 1; i < inputCount(function); ++i)
+    c.inputGeometry.push_back(readOtherGeometry(in, first));
   c.outputGeometry = c.inPlace ? first : readOtherGeometry(in, first);
 
   for (size_t i = 0; i < c.inputGeometry.size(); ++i)
     c.inputContent.push_back(
-        contentFrom(in, extentOf(c.inputGeometry[i], traits.walk), uint8_t(i)));
+        contentFrom(in, extentOf(c.inputGeometry[i], function.output), uint8_t(i)));
   // The output starts as a pattern that no input has, so stray writes show.
-  c.outputContent.resize(c.inPlace ? 0 : extentOf(c.outputGeometry, traits.walk));
+  c.outputContent.resize(c.inPlace ? 0 : extentOf(c.outputGeometry, function.output));
   for (size_t i = 0; i < c.outputContent.size(); ++i) c.outputContent[i] = uint8_t(0xA5 ^ (i * 7));
 
   const WalkResult reference = run(c, InstructionSet::scalar);
@@ -245,12 +217,13 @@ void fuzzPlaneOperation(FuzzInput& in) {
   checkAgainstDefinition(c, reference);
 
   static const ProcessorFeatures features = detectProcessorFeatures();
-  for (InstructionSet set : {InstructionSet::mmx, InstructionSet::sse2, InstructionSet::avx2}) {
+  for (InstructionSet set :
+       {InstructionSet::mmx, InstructionSet::sse2, InstructionSet::avx2, InstructionSet::neon}) {
     if (!isBuilt(set) || !processorHas(features, set)) continue;
     const WalkResult result = run(c, set);
     checkWriteSet(c, result, instructionSetName(set));
     QUORVANT_FUZZ_CHECK(result.output == reference.output,
-                        "%s/%s output differs from the scalar form", traits.name,
+                        "%s/%s output differs from the scalar form", function.name,
                         instructionSetName(set));
   }
 }

@@ -2,7 +2,7 @@
 // uses it: the value, clip description and filter record layouts, the
 // constants, and the host's functions as one table of pointers. Written for
 // this library from the interface's binary facts. The host's functions are
-// found at run time (plugin/c_host_lookup.h), so nothing here declares them
+// found at run time (hosts/avisynth_c/host_lookup.h), so nothing here declares them
 // as symbols: the plugin never links against a host library.
 #ifndef QUORVANT_INTERFACES_AVISYNTH_C_H
 #define QUORVANT_INTERFACES_AVISYNTH_C_H
@@ -105,17 +105,38 @@ enum : unsigned {
   AVS_CS_I420 = 0xA0000010u,
 };
 
+// The bit fields of a pixel type.
+enum : unsigned {
+  AVS_CS_PLANAR = 1u << 31,
+  AVS_CS_INTERLEAVED = 1u << 30,  // with planar and YUV: greyscale Y
+  AVS_CS_YUV = 1u << 29,
+  AVS_CS_BGR = 1u << 28,
+  AVS_CS_YUVA = 1u << 27,  // YUV with alpha; without the YUV bit
+  AVS_CS_UPLANEFIRST = 1u << 4,
+  AVS_CS_VPLANEFIRST = 1u << 3,
+  // Chroma subsampling, one field per direction: 3 none, 0 by 2, 1 by 4.
+  AVS_CS_SUB_WIDTH_SHIFT = 0,
+  AVS_CS_SUB_HEIGHT_SHIFT = 8,
+  AVS_CS_SUB_MASK = 7,
+  // Sample bits: 0 for 8, 5 for 10, 6 for 12, 7 for 14, 1 for 16, 2 for
+  // 32-bit float.
+  AVS_CS_SAMPLE_BITS_SHIFT = 16,
+  AVS_CS_SAMPLE_BITS_MASK = 7,
+};
+
 enum {
   AVS_CPU_MMX = 0x04,
   AVS_CPU_INTEGER_SSE = 0x08,
   AVS_CPU_SSE = 0x10,
   AVS_CPU_SSE2 = 0x20,
+  AVS_CPU_ARM_NEON = 0x01,  // the flags of AviSynth+ on ARM
 };
 
 enum {
   AVS_PLANAR_Y = 1,
   AVS_PLANAR_U = 2,
   AVS_PLANAR_V = 4,
+  AVS_PLANAR_A = 16,
 };
 
 // The host raises a requested alignment to its own (64).
@@ -160,11 +181,19 @@ enum {
   X(get_write_ptr_p, uint8_t*, (const AVS_VideoFrame* frame, int plane))                     \
   X(get_cpu_flags, int, (AVS_ScriptEnvironment * env))
 
+// Host functions that older hosts do not have, in the same form: frames
+// with the property map of another frame (interface version 8 and later).
+#define QUORVANT_AVS_C_OPTIONAL_FUNCTIONS(X)                                               \
+  X(new_video_frame_p_a, AVS_VideoFrame*,                                                  \
+    (AVS_ScriptEnvironment * env, const AVS_VideoInfo* vi, const AVS_VideoFrame* prop_src, \
+     int align))
+
 // One pointer per host function, found once when the host calls the entry
-// and read-only after.
+// and read-only after; an optional one is null where the host has none.
 struct AvsCFunctions {
 #define QUORVANT_AVS_C_POINTER(name, result, params) result(*name) params;
   QUORVANT_AVS_C_FUNCTIONS(QUORVANT_AVS_C_POINTER)
+  QUORVANT_AVS_C_OPTIONAL_FUNCTIONS(QUORVANT_AVS_C_POINTER)
 #undef QUORVANT_AVS_C_POINTER
 };
 

@@ -273,8 +273,9 @@ struct VSAPI {
 }  // extern "C"
 #endif
 
-#if defined(__cplusplus) && (defined(__x86_64__) || defined(_M_X64))
-// The layout on x86-64, member by member where a plugin depends on it.
+#if defined(__cplusplus) && (defined(__x86_64__) || defined(_M_X64) || defined(__aarch64__))
+// The layout on x86-64, member by member where a plugin depends on it; 64-bit
+// ARM Linux lays these types out the same way.
 static_assert(sizeof(VSVideoFormat) == 28 && alignof(VSVideoFormat) == 4, "VSVideoFormat");
 static_assert(offsetof(VSVideoFormat, numPlanes) == 24, "VSVideoFormat");
 static_assert(sizeof(VSVideoInfo) == 64 && offsetof(VSVideoInfo, fpsNum) == 32 &&

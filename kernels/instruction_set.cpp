@@ -28,7 +28,7 @@ uint64_t xgetbv0() {
 }  // namespace
 
 ProcessorFeatures detectProcessorFeatures() {
-  ProcessorFeatures features = {false, false, false, false};
+  ProcessorFeatures features = {false, false, false, false, false};
 #if defined(__i386__) || defined(__x86_64__) || defined(_M_IX86) || defined(_M_X64)
   const uint32_t maxLeaf = cpuid(0, 0).eax;
   if (maxLeaf < 1) return features;
@@ -41,6 +41,8 @@ ProcessorFeatures detectProcessorFeatures() {
   // AVX registers are usable only when the operating system saves them (XMM and YMM state).
   const bool osSavesYmm = osxsave && (xgetbv0() & 0x6) == 0x6;
   if (maxLeaf >= 7 && avx && osSavesYmm) features.avx2 = (cpuid(7, 0).ebx >> 5) & 1;
+#elif defined(__aarch64__) || defined(_M_ARM64)
+  features.neon = true;
 #endif
   return features;
 }
@@ -55,6 +57,8 @@ bool isBuilt(InstructionSet set) {
       return QUORVANT_HAS_SSE2_KERNELS;
     case InstructionSet::avx2:
       return QUORVANT_HAS_AVX2_KERNELS;
+    case InstructionSet::neon:
+      return QUORVANT_HAS_NEON_KERNELS;
   }
   return false;
 }
@@ -69,13 +73,15 @@ bool processorHas(const ProcessorFeatures& features, InstructionSet set) {
       return features.sse2;
     case InstructionSet::avx2:
       return features.avx2;
+    case InstructionSet::neon:
+      return features.neon;
   }
   return false;
 }
 
 InstructionSet chooseInstructionSet(const ProcessorFeatures& features, InstructionSet ceiling) {
-  const InstructionSet byPreference[] = {InstructionSet::avx2, InstructionSet::sse2,
-                                         InstructionSet::mmx};
+  const InstructionSet byPreference[] = {InstructionSet::neon, InstructionSet::avx2,
+                                         InstructionSet::sse2, InstructionSet::mmx};
   for (InstructionSet set : byPreference) {
     if (set <= ceiling && isBuilt(set) && processorHas(features, set)) return set;
   }
@@ -92,6 +98,8 @@ const char* instructionSetName(InstructionSet set) {
       return "sse2";
     case InstructionSet::avx2:
       return "avx2";
+    case InstructionSet::neon:
+      return "neon";
   }
   return "unknown";
 }

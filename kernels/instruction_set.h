@@ -15,29 +15,43 @@
 #endif
 #define QUORVANT_HAS_SSE2_KERNELS 1
 #define QUORVANT_HAS_AVX2_KERNELS 1
+#define QUORVANT_HAS_NEON_KERNELS 0
 #elif defined(__i386__) || defined(_M_IX86)
 #define QUORVANT_HAS_MMX_KERNELS 1
 #define QUORVANT_HAS_SSE2_KERNELS 1
 #define QUORVANT_HAS_AVX2_KERNELS 0
+#define QUORVANT_HAS_NEON_KERNELS 0
+#elif defined(__aarch64__) || defined(_M_ARM64)
+// Advanced SIMD (NEON) is part of every aarch64 processor.
+#define QUORVANT_HAS_MMX_KERNELS 0
+#define QUORVANT_HAS_SSE2_KERNELS 0
+#define QUORVANT_HAS_AVX2_KERNELS 0
+#define QUORVANT_HAS_NEON_KERNELS 1
 #else
 #define QUORVANT_HAS_MMX_KERNELS 0
 #define QUORVANT_HAS_SSE2_KERNELS 0
 #define QUORVANT_HAS_AVX2_KERNELS 0
+#define QUORVANT_HAS_NEON_KERNELS 0
 #endif
 
 namespace quorvant {
 
-// Ordered from least to most capable.
-enum class InstructionSet { scalar, mmx, sse2, avx2 };
+// Ordered from least to most capable within a processor family: x86 has
+// scalar, mmx, sse2 and avx2, ARM scalar and neon. A ceiling of
+// kEveryInstructionSet lets a filter use whatever its processor has.
+enum class InstructionSet { scalar, mmx, sse2, avx2, neon };
+constexpr InstructionSet kEveryInstructionSet = InstructionSet::neon;
 
 struct ProcessorFeatures {
   bool mmx;
-  bool integerSse;  // the SSE additions to the 64-bit multimedia registers (pminub, pmaxub)
+  bool integerSse;  // the SSE additions to the 64-bit multimedia registers (pminub, pavgb, ...)
   bool sse2;
   bool avx2;  // and the operating system saves the 256-bit registers
+  bool neon;  // Advanced SIMD of aarch64
 };
 
-// Asks the processor (cpuid) and the operating system (xgetbv) what they offer.
+// Asks the processor (cpuid) and the operating system (xgetbv) what they
+// offer; an aarch64 processor always has NEON.
 ProcessorFeatures detectProcessorFeatures();
 
 bool isBuilt(InstructionSet set);

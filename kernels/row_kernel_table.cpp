@@ -11,8 +11,9 @@ namespace {
   { QUORVANT_OPERATIONS(QUORVANT_FORM, suffix) }
 
 // Indexed by InstructionSet, then by sample size (one byte, two bytes), then
-// by Operation. A set that was not built, or has no forms for a sample size,
-// has those of the set below it.
+// by Operation. An x86 set that was not built, or has no forms for a sample
+// size, has those of the set below it; NEON where it was not built has the
+// scalar forms.
 constexpr RowKernel kRowKernels[][2][kOperationCount] = {
     {QUORVANT_FORMS(_scalar), QUORVANT_FORMS(_16_scalar)},
 #if QUORVANT_HAS_MMX_KERNELS
@@ -21,14 +22,19 @@ constexpr RowKernel kRowKernels[][2][kOperationCount] = {
     {QUORVANT_FORMS(_scalar), QUORVANT_FORMS(_16_scalar)},
 #endif
 #if QUORVANT_HAS_SSE2_KERNELS
-    {QUORVANT_FORMS(_sse2), QUORVANT_FORMS(_16_scalar)},
+    {QUORVANT_FORMS(_sse2), QUORVANT_FORMS(_16_sse2)},
 #else
     {QUORVANT_FORMS(_scalar), QUORVANT_FORMS(_16_scalar)},
 #endif
 #if QUORVANT_HAS_AVX2_KERNELS
-    {QUORVANT_FORMS(_avx2), QUORVANT_FORMS(_16_scalar)},
+    {QUORVANT_FORMS(_avx2), QUORVANT_FORMS(_16_avx2)},
 #elif QUORVANT_HAS_SSE2_KERNELS
-    {QUORVANT_FORMS(_sse2), QUORVANT_FORMS(_16_scalar)},
+    {QUORVANT_FORMS(_sse2), QUORVANT_FORMS(_16_sse2)},
+#else
+    {QUORVANT_FORMS(_scalar), QUORVANT_FORMS(_16_scalar)},
+#endif
+#if QUORVANT_HAS_NEON_KERNELS
+    {QUORVANT_FORMS(_neon), QUORVANT_FORMS(_16_neon)},
 #else
     {QUORVANT_FORMS(_scalar), QUORVANT_FORMS(_16_scalar)},
 #endif
@@ -37,7 +43,7 @@ constexpr RowKernel kRowKernels[][2][kOperationCount] = {
 #undef QUORVANT_FORMS
 #undef QUORVANT_FORM
 
-static_assert(sizeof kRowKernels / sizeof kRowKernels[0] == int(InstructionSet::avx2) + 1,
+static_assert(sizeof kRowKernels / sizeof kRowKernels[0] == int(InstructionSet::neon) + 1,
               "one row of forms per instruction set");
 
 }  // namespace

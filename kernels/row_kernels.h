@@ -5,10 +5,10 @@
 // output row, up to three input rows in the operation's order (those it does
 // not take are not read), the width in samples and the amounts.
 //
-// Forms differ only by suffix: `_scalar`, `_mmx`, `_sse2`, `_avx2` for 8-bit
-// samples (one byte each) and `_16_scalar`, `_16_sse2`, `_16_avx2` for 9- to
-// 16-bit samples (two bytes each, little-endian), whose depth comes in the
-// amounts. The scalar form of each is the reference that every vector form
+// Forms differ only by suffix: `_scalar`, `_mmx`, `_sse2`, `_avx2`, `_neon`
+// for 8-bit samples (one byte each) and `_16_scalar`, `_16_sse2`, `_16_avx2`,
+// `_16_neon` for 9- to 16-bit samples (two bytes each, little-endian), whose
+// depth comes in the amounts. The scalar form of each is the reference that every vector form
 // equals byte for byte. The output may be the same row as the first input
 // (in-place use), never a partial overlap. No form reads or writes a byte at
 // or past the row's end.
@@ -58,9 +58,15 @@ QUORVANT_OPERATIONS(QUORVANT_DECLARE_ROW_FORM, _mmx)
 #endif
 #if QUORVANT_HAS_SSE2_KERNELS
 QUORVANT_OPERATIONS(QUORVANT_DECLARE_ROW_FORM, _sse2)
+QUORVANT_OPERATIONS(QUORVANT_DECLARE_ROW_FORM, _16_sse2)
 #endif
 #if QUORVANT_HAS_AVX2_KERNELS
 QUORVANT_OPERATIONS(QUORVANT_DECLARE_ROW_FORM, _avx2)
+QUORVANT_OPERATIONS(QUORVANT_DECLARE_ROW_FORM, _16_avx2)
+#endif
+#if QUORVANT_HAS_NEON_KERNELS
+QUORVANT_OPERATIONS(QUORVANT_DECLARE_ROW_FORM, _neon)
+QUORVANT_OPERATIONS(QUORVANT_DECLARE_ROW_FORM, _16_neon)
 #endif
 
 #undef QUORVANT_DECLARE_ROW_FORM
@@ -70,9 +76,9 @@ using RowKernel = void (*)(uint8_t* dst, const uint8_t* first, const uint8_t* se
                            const uint8_t* third, int width, RowAmounts amounts);
 
 // The kernel table: the form of `operation` for `set` and samples of
-// `sampleBytes` bytes (1 or 2), or the form of the most capable set below
-// `set` that has one (at worst the scalar form) when that set was not built
-// or has no form for such samples.
+// `sampleBytes` bytes (1 or 2), or, when that set was not built or has no
+// form for such samples, the form of the most capable x86 set below it that
+// has one (for NEON, and at worst, the scalar form).
 RowKernel rowKernel(Operation operation, InstructionSet set, int sampleBytes);
 
 // The form of `operation` that a filter runs on this processor: that of the

@@ -27,3 +27,14 @@ ensure_packages() {
 ensure_build_tools() {
   ensure_packages cmake ninja-build g++ pkg-config
 }
+
+# The aarch64 cross build and its tests: Debian's cross compiler, GoogleTest
+# and Google Benchmark of the arm64 architecture (multiarch packages, beside
+# this machine's own), and qemu-user-static to run its programs.
+ensure_aarch64_build_tools() {
+  if ! dpkg --print-foreign-architectures | grep -qx arm64; then
+    as_root dpkg --add-architecture arm64
+    unset QUORVANT_APT_UPDATED # the package lists must now include arm64
+  fi
+  ensure_packages g++-aarch64-linux-gnu libgtest-dev:arm64 libbenchmark-dev:arm64 qemu-user-static
+}

@@ -6,12 +6,25 @@
 #   this machine allows;
 #   the layout of every C++ file against .clang-format);
 #   the same tests under AddressSanitizer + UndefinedBehaviorSanitizer;
+#   the aarch64 cross build and, under qemu-aarch64 emulation, the tests
+#   that add coverage there (skipped, saying why, where emulation cannot run);
 #   bounded fuzzing under ASan + UBSan; the concurrency tests under
 #   ThreadSanitizer; every documented combination of build options.
 # Installs the Debian packages it needs when they are missing.
+# `scripts/test.sh aarch64` runs the aarch64 stage alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/install-deps.sh
+
+only=""
+case "${1:-}" in
+  "") ;;
+  aarch64) only=aarch64 ;;
+  *)
+    echo "usage: scripts/test.sh [aarch64]" >&2
+    exit 2
+    ;;
+esac
 
 jobs=$(nproc)
 started=$SECONDS
@@ -45,6 +58,12 @@ install_packages() {
   ensure_packages ffmpeg
   # libFuzzer and the sanitizer runtimes for clang.
   ensure_packages "libclang-rt-$(clang++ -dumpversion | cut -d. -f1)-dev"
+  ensure_aarch64_build_tools
+}
+
+install_aarch64_packages() {
+  ensure_build_tools
+  ensure_aarch64_build_tools
 }
 
 # How 32-bit Windows programs run here: natively, under qemu-i386, or not
@@ -66,8 +85,15 @@ QUORVANT_WINE32=""
 QUORVANT_WINE32_PRELOAD=""
 QUORVANT_WINE32_REASON=""
 QUORVANT_WINE32_CLEANUP=""
-# The emulator entry is ours only for this run.
-trap '[ -n "$QUORVANT_WINE32_CLEANUP" ] && [ -e "$QUORVANT_WINE32_CLEANUP" ] && echo -1 >"$QUORVANT_WINE32_CLEANUP"' EXIT
+QUORVANT_AARCH64_CLEANUP=""
+# The emulator entries are ours only for this run.
+remove_emulator_entries() {
+  local entry
+  for entry in "$QUORVANT_WINE32_CLEANUP" "$QUORVANT_AARCH64_CLEANUP"; do
+    if [ -n "$entry" ] && [ -e "$entry" ]; then echo -1 >"$entry"; fi
+  done
+}
+trap remove_emulator_entries EXIT
 
 export QUORVANT_REQUIRE_WINE=1   # Wine tests must run, not skip for want of Wine
 export QUORVANT_REQUIRE_FFMPEG=1 # the ffmpeg tests must run, not skip
@@ -77,6 +103,30 @@ release() {
   cmake --build build/release -j "$jobs"
   ctest --test-dir build/release --output-on-failure -j "$jobs"
 }
+
+# The aarch64 build, once (no sanitizer, no fuzzing, no Windows DLLs), and
+# under qemu-aarch64 the tests that add coverage there
+# (tests/emulated_tests.cmake): how this machine runs aarch64 programs comes
+# from aarch64/prepare.sh, and what it cannot run is skipped, saying why.
+aarch64_line=""
+aarch64_tests() {
+  local assignments
+  assignments=$(aarch64/prepare.sh)
+  eval "$assignments"
+  export QUORVANT_AARCH64 QUORVANT_AARCH64_REASON
+  cmake -S . -B build/aarch64 -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE=aarch64/toolchain.cmake -DQUORVANT_WINDOWS_DLL=OFF
+  cmake --build build/aarch64 -j "$jobs"
+  ctest --test-dir build/aarch64 --output-on-failure -j "$jobs"
+  case "$QUORVANT_AARCH64" in
+    emulated) aarch64_line="aarch64: library, runner, tests and benchmark built; the tests run under qemu-aarch64 user-mode emulation, the benchmark only briefly (its times mean nothing there)" ;;
+    direct) aarch64_line="aarch64: built and its tests run under qemu-aarch64, but NOT those that start aarch64 programs (the runner's): $QUORVANT_AARCH64_REASON" ;;
+    unavailable) aarch64_line="aarch64: built but its tests NOT run: $QUORVANT_AARCH64_REASON" ;;
+  esac
+  echo "$aarch64_line"
+}
+QUORVANT_AARCH64=""
+QUORVANT_AARCH64_REASON=""
 
 address_sanitizer() {
   cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -116,9 +166,20 @@ configurations() {
   ctest --test-dir build/fuzz-only/fuzz -L fuzz --no-tests=error --output-on-failure -j "$jobs"
 }
 
+if [ "$only" = aarch64 ]; then
+  stage "packages for aarch64" install_aarch64_packages
+  stage "aarch64 cross build, tests under emulation" aarch64_tests
+  echo
+  echo "== the aarch64 stage passed in $((SECONDS - started))s"
+  printf '%s\n' "${summary[@]}"
+  echo "$aarch64_line"
+  exit 0
+fi
+
 stage "packages" install_packages
 stage "32-bit execution for Wine" prepare_32bit
 stage "release build and tests" release
+stage "aarch64 cross build, tests under emulation" aarch64_tests
 stage "AddressSanitizer + UndefinedBehaviorSanitizer" address_sanitizer
 stage "fuzzing with libFuzzer (clang), ASan + UBSan" fuzzing
 stage "ThreadSanitizer: concurrency tests" thread_sanitizer
@@ -130,3 +191,4 @@ printf '%s\n' "${summary[@]}"
 echo "$wine32_line"
 # The 64-bit runs need no 32-bit execution and may not skip (QUORVANT_REQUIRE_WINE).
 echo "64-bit Windows DLL: built, checked statically and run under 64-bit Wine"
+echo "$aarch64_line"

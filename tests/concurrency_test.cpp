@@ -32,7 +32,7 @@ PClip invoke(Environment& env, const char* function, std::vector<AVSValue> args)
 std::vector<Graph> graphs() {
   std::vector<Graph> list;
   for (const ScriptFunction& function : kScriptFunctions) {
-    list.push_back({function.name, clipCount(function),
+    list.push_back({function.name, inputCount(function),
                     [&function](Environment& env, const std::vector<PClip>& clips) {
                       return callFunction(env, function, clips);
                     }});

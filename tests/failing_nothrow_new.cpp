@@ -32,13 +32,4 @@ NothrowNewFails::~NothrowNewFails() { failNothrowNew = false; }
 int refusedNothrowRequests() { return refusedRequests; }
 void resetRefusedNothrowRequests() { refusedRequests = 0; }
 
-const OutOfMemoryCase kOutOfMemoryCases[6] = {
-    {"SimpleAverage", "SimpleAverage: out of memory."},
-    {"Clamp", "Clamp: out of memory."},
-    {"ShiftedMinimum", "ShiftedMinimum: out of memory."},
-    {"SubtractAndSign", "SubtractAndSign: out of memory."},
-    {"Sign", "Sign: out of memory."},
-    {"Unsign", "Sign: out of memory."},
-};
-
 }  // namespace quorvant::test

@@ -20,14 +20,6 @@ class NothrowNewFails {
 int refusedNothrowRequests();
 void resetRefusedNothrowRequests();
 
-// What a script function's creator reports without storage, in
-// registration order.
-struct OutOfMemoryCase {
-  const char* function;
-  const char* message;
-};
-extern const OutOfMemoryCase kOutOfMemoryCases[6];
-
 }  // namespace quorvant::test
 
 #endif  // QUORVANT_TESTS_FAILING_NOTHROW_NEW_H

@@ -3,7 +3,10 @@
 // (the others are skipped, saying why): rows of every width up to 300 and
 // some large ones at unaligned starts with guard bytes around them, in place,
 // against inaccessible pages on both sides, every operand combination, and
-// whole planes through the walk at several pitches and heights.
+// whole planes through the walk at several pitches and heights. The 16-bit
+// forms the same way at 9 to 16 bits, odd addresses included, with samples
+// above the depth's largest; every operand combination where it is cheap.
+// Then the scalar forms against worked values, and the choice of forms.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,11 +24,12 @@
 #define QUORVANT_HAS_PAGE_FENCES 0
 #endif
 
+#include "filters/cpu_flags.h"
 #include "filters/function_table.h"
-#include "filters/host_cpu_flags.h"
 #include "filters/plane_walk.h"
 #include "kernels/instruction_set.h"
 #include "kernels/row_kernels.h"
+#include "tests/function_rows.h"
 
 namespace quorvant {
 
@@ -37,49 +41,34 @@ namespace {
 
 // --- operations under test ---------------------------------------------------
 
-// An operation as its script function's row of the function table gives it.
-struct RowOperation {
-  const char* name;
-  Operation operation;
-  int inputs;
-  std::vector<RowAmounts> amountCases;  // the corners 0 and 255 and a few between
-  OutputFrame output;
-};
-
-std::vector<RowAmounts> amountCasesFor(int amountCount) {
+// Amount cases at `bits` bits: the corners 0 and M = 2^bits - 1, the half H
+// and its neighbours, and a few between.
+std::vector<RowAmounts> amountCasesFor(int amountCount, int bits = 8) {
+  const int m = (1 << bits) - 1;
+  const int h = 1 << (bits - 1);
   const std::vector<std::pair<int, int>> pairs =
       amountCount == 0   ? std::vector<std::pair<int, int>>{{0, 0}}
-      : amountCount == 1 ? std::vector<std::pair<int, int>>{{0, 0},   {1, 0},   {20, 0}, {127, 0},
-                                                            {128, 0}, {254, 0}, {255, 0}}
-                         : std::vector<std::pair<int, int>>{{0, 0}, {0, 255}, {255, 0},  {255, 255},
-                                                            {5, 5}, {1, 254}, {128, 127}};
+      : amountCount == 1 ? std::vector<std::pair<int, int>>{{0, 0}, {1, 0},     {20, 0}, {h - 1, 0},
+                                                            {h, 0}, {m - 1, 0}, {m, 0}}
+                         : std::vector<std::pair<int, int>>{{0, 0}, {0, m},     {m, 0},    {m, m},
+                                                            {5, 5}, {1, m - 1}, {h, h - 1}};
   std::vector<RowAmounts> cases;
-  for (const auto& pair : pairs) cases.push_back(rowAmountsAtDepth(8, pair.first, pair.second));
+  for (const auto& pair : pairs) cases.push_back(rowAmountsAtDepth(bits, pair.first, pair.second));
   return cases;
 }
 
-const std::vector<RowOperation>& rowOperations() {
-  static const std::vector<RowOperation> operations = [] {
-    std::vector<RowOperation> list;
-    for (int i = 0; i < kOperationCount; ++i) {
-      const ScriptFunction& function = functionOf(Operation(i));
-      list.push_back({function.name, function.operation, 1 + function.extraClipCount,
-                      amountCasesFor(function.amountCount), function.output});
-    }
-    return list;
-  }();
-  return operations;
+// Runs the operation's form for `set` and samples of `sampleBytes` bytes
+// over samples [0, width) of in[0 .. inputCount(op)).
+void applyRow(const ScriptFunction& op, InstructionSet set, uint8_t* dst, const uint8_t* const* in,
+              int width, RowAmounts amounts, int sampleBytes = 1) {
+  rowKernel(op.operation, set, sampleBytes)(dst, in[0], in[1], in[2], width, amounts);
 }
 
-// Runs the operation's form for `set` over [0, width) of in[0 .. op.inputs).
-void applyRow(const RowOperation& op, InstructionSet set, uint8_t* dst, const uint8_t* const* in,
-              int width, RowAmounts amounts) {
-  rowKernel(op.operation, set, 1)(dst, in[0], in[1], in[2], width, amounts);
-}
-
-std::string describe(const RowOperation& op, RowAmounts amounts) {
+// The operation and its amounts, and the largest sample when it is not 255.
+std::string describe(const ScriptFunction& op, RowAmounts amounts) {
   return std::string(op.name) + " amounts " + std::to_string(amounts.first) + "/" +
-         std::to_string(amounts.second);
+         std::to_string(amounts.second) +
+         (amounts.maximum != 255 ? " M " + std::to_string(amounts.maximum) : "");
 }
 
 // --- buffers -------------------------------------------------------------------
@@ -91,6 +80,24 @@ void fillRandom(uint8_t* bytes, size_t count, uint64_t seed) {
     state ^= state >> 7;
     state ^= state << 17;
     bytes[i] = uint8_t(state >> 32);
+  }
+}
+
+// 16-bit samples: two bytes, little-endian, at any address.
+int sample16(const uint8_t* row, size_t x) { return row[2 * x] | row[2 * x + 1] << 8; }
+void setSample16(uint8_t* row, size_t x, int value) {
+  row[2 * x] = uint8_t(value);
+  row[2 * x + 1] = uint8_t(value >> 8);
+}
+
+// Writes `count` 16-bit samples: three in four within [0, maximum], the
+// others anywhere up to 65535, as hosts do not police the bits above the depth.
+void fillSamples16(uint8_t* bytes, size_t count, uint64_t seed, int maximum) {
+  std::vector<uint8_t> noise(3 * count);
+  fillRandom(noise.data(), noise.size(), seed);
+  for (size_t i = 0; i < count; ++i) {
+    const int value = noise[3 * i] | noise[3 * i + 1] << 8;
+    setSample16(bytes, i, noise[3 * i + 2] % 4 == 0 ? value : value & maximum);
   }
 }
 
@@ -152,16 +159,17 @@ class KernelEquivalence : public ::testing::TestWithParam<InstructionSet> {
 TEST_P(KernelEquivalence, RowsEqualScalarAtEveryWidthAndOffset) {
   // Start offsets from a 64-byte boundary: destination and up to three inputs.
   const int offsets[][4] = {{0, 0, 0, 0}, {1, 3, 5, 7}, {15, 0, 9, 33}};
-  for (const RowOperation& op : rowOperations()) {
-    for (const RowAmounts amounts : op.amountCases) {
+  for (const ScriptFunction* row : operationRows()) {
+    const ScriptFunction& op = *row;
+    for (const RowAmounts amounts : amountCasesFor(op.amountCount)) {
       for (int width : rowWidths()) {
         for (const auto& offset : offsets) {
           std::vector<GuardedRow> inputs;
           const uint8_t* in[3] = {};
-          for (int i = 0; i < op.inputs; ++i) {
+          for (int i = 0; i < inputCount(op); ++i) {
             inputs.emplace_back(width, offset[i + 1], uint64_t(width * 7 + i));
           }
-          for (int i = 0; i < op.inputs; ++i) in[i] = inputs[size_t(i)].data();
+          for (int i = 0; i < inputCount(op); ++i) in[i] = inputs[size_t(i)].data();
           GuardedRow expected(width, 0, 99);
           GuardedRow actual(width, offset[0], 99);
           applyRow(op, scalar, expected.data(), in, width, amounts);
@@ -184,18 +192,19 @@ TEST_P(KernelEquivalence, RowsEqualScalarAtEveryOutputAlignment) {
   std::vector<int> widths;
   for (int w = 0; w <= 100; ++w) widths.push_back(w);
   for (int w : {127, 128, 129, 300, 1920 + 13}) widths.push_back(w);
-  for (const RowOperation& op : rowOperations()) {
-    const RowAmounts amounts = op.amountCases.back();
+  for (const ScriptFunction* row : operationRows()) {
+    const ScriptFunction& op = *row;
+    const RowAmounts amounts = amountCasesFor(op.amountCount).back();
     for (int offset = 0; offset < 64; ++offset) {
       for (int width : widths) {
         for (bool inPlace : {false, true}) {
           std::vector<GuardedRow> inputs;
           const uint8_t* in[3] = {};
-          for (int i = 0; i < op.inputs; ++i) {
+          for (int i = 0; i < inputCount(op); ++i) {
             const int inputOffset = inPlace && i == 0 ? offset : (offset * 7 + 5 * i + 3) % 64;
             inputs.emplace_back(width, inputOffset, uint64_t(width * 3 + i));
           }
-          for (int i = 0; i < op.inputs; ++i) in[i] = inputs[size_t(i)].data();
+          for (int i = 0; i < inputCount(op); ++i) in[i] = inputs[size_t(i)].data();
           GuardedRow expected(width, 0, 99);
           GuardedRow separate(width, offset, 99);
           GuardedRow& actual = inPlace ? inputs[0] : separate;
@@ -214,13 +223,14 @@ TEST_P(KernelEquivalence, RowsEqualScalarAtEveryOutputAlignment) {
 }
 
 TEST_P(KernelEquivalence, InPlaceEqualsOutOfPlace) {
-  for (const RowOperation& op : rowOperations()) {
-    for (const RowAmounts amounts : op.amountCases) {
+  for (const ScriptFunction* row : operationRows()) {
+    const ScriptFunction& op = *row;
+    for (const RowAmounts amounts : amountCasesFor(op.amountCount)) {
       for (int width : rowWidths()) {
         std::vector<GuardedRow> inputs;
         const uint8_t* in[3] = {};
-        for (int i = 0; i < op.inputs; ++i) inputs.emplace_back(width, i, uint64_t(width + i));
-        for (int i = 0; i < op.inputs; ++i) in[i] = inputs[size_t(i)].data();
+        for (int i = 0; i < inputCount(op); ++i) inputs.emplace_back(width, i, uint64_t(width + i));
+        for (int i = 0; i < inputCount(op); ++i) in[i] = inputs[size_t(i)].data();
         GuardedRow expected(width, 0, 0);
         applyRow(op, scalar, expected.data(), in, width, amounts);
         applyRow(op, vector, inputs[0].data(), in, width, amounts);  // dst is the first input
@@ -235,15 +245,16 @@ TEST_P(KernelEquivalence, InPlaceEqualsOutOfPlace) {
 // Every combination of operand bytes, each amount case (every shift), in one
 // row per case: the arithmetic of the vector forms equals the scalar form's.
 TEST_P(KernelEquivalence, EveryOperandCombination) {
-  for (const RowOperation& op : rowOperations()) {
-    const size_t count = size_t(1) << (8 * op.inputs);
-    std::vector<std::vector<uint8_t>> inputs(size_t(op.inputs), std::vector<uint8_t>(count));
+  for (const ScriptFunction* row : operationRows()) {
+    const ScriptFunction& op = *row;
+    const size_t count = size_t(1) << (8 * inputCount(op));
+    std::vector<std::vector<uint8_t>> inputs(size_t(inputCount(op)), std::vector<uint8_t>(count));
     const uint8_t* in[3] = {};
     for (size_t i = 0; i < count; ++i) {
-      for (int k = 0; k < op.inputs; ++k) inputs[size_t(k)][i] = uint8_t(i >> (8 * k));
+      for (int k = 0; k < inputCount(op); ++k) inputs[size_t(k)][i] = uint8_t(i >> (8 * k));
     }
-    for (int k = 0; k < op.inputs; ++k) in[k] = inputs[size_t(k)].data();
-    std::vector<RowAmounts> amountCases = op.amountCases;
+    for (int k = 0; k < inputCount(op); ++k) in[k] = inputs[size_t(k)].data();
+    std::vector<RowAmounts> amountCases = amountCasesFor(op.amountCount);
     if (op.operation == Operation::shiftedMinimum) {
       amountCases.clear();
       for (int shift = 0; shift < 256; ++shift) {
@@ -292,21 +303,22 @@ class FencedRegion {
 };
 
 TEST_P(KernelEquivalence, NeverTouchesBytesOutsideTheRow) {
-  for (const RowOperation& op : rowOperations()) {
+  for (const ScriptFunction* row : operationRows()) {
+    const ScriptFunction& op = *row;
     for (int width : rowWidths()) {
       // Every row ends at the fence after it, then starts at the fence before it.
       for (bool atEnd : {true, false}) {
         std::vector<std::unique_ptr<FencedRegion>> regions;
         uint8_t* rows[4] = {};
-        for (int i = 0; i <= op.inputs; ++i) {
+        for (int i = 0; i <= inputCount(op); ++i) {
           regions.push_back(std::make_unique<FencedRegion>(size_t(width)));
           rows[i] = atEnd ? regions.back()->end() - width : regions.back()->first();
           fillRandom(rows[i], size_t(width), uint64_t(i));
         }
         std::vector<uint8_t> expected(static_cast<size_t>(width), 0);
         const uint8_t* in[3] = {rows[1], rows[2], rows[3]};
-        applyRow(op, scalar, expected.data(), in, width, op.amountCases.back());
-        applyRow(op, vector, rows[0], in, width, op.amountCases.back());
+        applyRow(op, scalar, expected.data(), in, width, amountCasesFor(op.amountCount).back());
+        applyRow(op, vector, rows[0], in, width, amountCasesFor(op.amountCount).back());
         ASSERT_TRUE(std::equal(expected.begin(), expected.end(), rows[0]))
             << op.name << " width " << width;
       }
@@ -315,75 +327,327 @@ TEST_P(KernelEquivalence, NeverTouchesBytesOutsideTheRow) {
 }
 #endif
 
-// Whole planes through the walk: with a vector form it writes the same bytes
-// as with the scalar form, in place and out of place, and nothing before the
-// plane's first row or after its last row's end.
-TEST_P(KernelEquivalence, PlanesEqualScalarForEveryPitchAndHeight) {
-  struct PlaneShape {
-    int width;
-    int pitch;
+// A plane's row width and pitch, in bytes.
+struct PlaneShape {
+  int width;
+  int pitch;
+};
+
+// Whole planes through the walk: with `vector`'s form for samples of
+// `sampleBytes` bytes it writes the same bytes as with the scalar form, in
+// place and out of place, and nothing before the plane's first row or after
+// its last row's end.
+void expectPlanesEqualScalar(const ScriptFunction& op, InstructionSet vector, int sampleBytes,
+                             RowAmounts amounts, const std::vector<PlaneShape>& shapes) {
+  const int heights[] = {1, 2, 3, 17};
+  auto fill = [&](std::vector<uint8_t>& bytes, uint64_t seed) {
+    if (sampleBytes == 1) {
+      fillRandom(bytes.data(), bytes.size(), seed);
+    } else {
+      fillSamples16(bytes.data(), bytes.size() / 2, seed, amounts.maximum);
+    }
   };
+  for (const PlaneShape shape : shapes) {
+    for (int height : heights) {
+      for (bool inPlace : {false, true}) {
+        if (inPlace && op.output != OutputFrame::inPlace) continue;
+        const size_t planeBytes = size_t(shape.pitch) * size_t(height);
+        // Plane buffers: kGuard bytes, the plane, kGuard bytes.
+        std::vector<std::vector<uint8_t>> inputs(size_t(inputCount(op)));
+        for (int i = 0; i < inputCount(op); ++i) {
+          inputs[size_t(i)].resize(planeBytes + 2 * kGuard);
+          fill(inputs[size_t(i)], uint64_t(i + height));
+        }
+        std::vector<uint8_t> initialOutput(planeBytes + 2 * kGuard);
+        if (inPlace) {
+          initialOutput = inputs[0];
+        } else {
+          fill(initialOutput, 77);
+        }
+        auto run = [&](InstructionSet set) {
+          std::vector<std::vector<uint8_t>> in = inputs;
+          std::vector<uint8_t> out = initialOutput;
+          std::vector<uint8_t>& target = inPlace ? in[0] : out;
+          const MutablePlaneView dst{target.data() + kGuard, shape.pitch, shape.width, height};
+          PlaneView views[3];
+          for (int i = 0; i < inputCount(op); ++i) {
+            views[i] = PlaneView{in[size_t(i)].data() + kGuard, shape.pitch, shape.width, height};
+          }
+          if (inPlace) views[0] = PlaneView{dst.data, dst.pitch, dst.rowWidth, dst.height};
+          walkPlanes(PlaneKernel{rowKernel(op.operation, set, sampleBytes), sampleBytes, amounts},
+                     dst, views, inputCount(op), rowCoverOf(op.output));
+          return target;
+        };
+        const std::vector<uint8_t> expected = run(InstructionSet::scalar);
+        const std::vector<uint8_t> actual = run(vector);
+        const std::string where = describe(op, amounts) + " width " + std::to_string(shape.width) +
+                                  " pitch " + std::to_string(shape.pitch) + " height " +
+                                  std::to_string(height) + (inPlace ? " in place" : "");
+        ASSERT_EQ(actual, expected) << where;
+        // The guards before row 0 and after the last row's pitch stay as they were.
+        const size_t writtenEnd = kGuard + planeBytes;
+        ASSERT_TRUE(std::equal(actual.begin(), actual.begin() + kGuard, initialOutput.begin()))
+            << where;
+        ASSERT_TRUE(std::equal(actual.begin() + std::ptrdiff_t(writtenEnd), actual.end(),
+                               initialOutput.begin() + std::ptrdiff_t(writtenEnd)))
+            << where;
+      }
+    }
+  }
+}
+
+TEST_P(KernelEquivalence, PlanesEqualScalarForEveryPitchAndHeight) {
   // Pitches equal to the width, rounded up to 16, with room to spare, and
   // below the width rounded up to 16 (the aligned width is then the width).
-  const PlaneShape shapes[] = {{128, 128}, {130, 144}, {130, 136}, {200, 256},  {333, 336},
-                               {333, 340}, {640, 640}, {720, 768}, {1920, 1920}};
-  const int heights[] = {1, 2, 3, 17};
-  for (const RowOperation& op : rowOperations()) {
-    const RowAmounts amounts = op.amountCases.back();
-    for (const PlaneShape shape : shapes) {
-      for (int height : heights) {
-        for (bool inPlace : {false, true}) {
-          if (inPlace && op.output != OutputFrame::inPlace) continue;
-          const size_t planeBytes = size_t(shape.pitch) * size_t(height);
-          // Plane buffers: kGuard bytes, the plane, kGuard bytes.
-          std::vector<std::vector<uint8_t>> inputs(size_t(op.inputs));
-          for (int i = 0; i < op.inputs; ++i) {
-            inputs[size_t(i)].resize(planeBytes + 2 * kGuard);
-            fillRandom(inputs[size_t(i)].data(), inputs[size_t(i)].size(), uint64_t(i + height));
+  const std::vector<PlaneShape> shapes = {{128, 128}, {130, 144}, {130, 136},
+                                          {200, 256}, {333, 336}, {333, 340},
+                                          {640, 640}, {720, 768}, {1920, 1920}};
+  for (const ScriptFunction* row : operationRows()) {
+    const ScriptFunction& op = *row;
+    expectPlanesEqualScalar(op, vector, 1, amountCasesFor(op.amountCount).back(), shapes);
+    if (HasFatalFailure()) return;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryInstructionSet, KernelEquivalence,
+                         ::testing::Values(InstructionSet::mmx, InstructionSet::sse2,
+                                           InstructionSet::avx2, InstructionSet::neon),
+                         [](const ::testing::TestParamInfo<InstructionSet>& info) {
+                           return std::string(instructionSetName(info.param));
+                         });
+
+// --- 9- to 16-bit samples ---------------------------------------------------------
+
+// The 16-bit vector forms against the 16-bit scalar form, at these depths,
+// with samples above the depth's largest among the inputs.
+class KernelEquivalence16 : public KernelEquivalence {};
+
+constexpr int kDepths[] = {9, 10, 12, 14, 16};
+
+std::vector<RowAmounts> amountCasesFor(const ScriptFunction& op, int bits) {
+  return amountCasesFor(op.amountCount, bits);
+}
+
+// One row of `width` samples in `vector`'s form against the scalar form:
+// output and inputs at byte offsets[0] and offsets[1 ..] from a 64-byte
+// boundary (the output over the first input when in place), guard bytes
+// around every row.
+void expectRow16EqualsScalar(const ScriptFunction& op, InstructionSet vector, RowAmounts amounts,
+                             int width, const int* offsets, bool inPlace) {
+  const int bytes = 2 * width;
+  std::vector<GuardedRow> inputs;
+  const uint8_t* in[3] = {};
+  for (int i = 0; i < inputCount(op); ++i) {
+    const uint64_t seed = uint64_t(width * 7 + i);
+    inputs.emplace_back(bytes, inPlace && i == 0 ? offsets[0] : offsets[i + 1], seed);
+    fillSamples16(inputs.back().data(), size_t(width), seed, amounts.maximum);
+  }
+  for (int i = 0; i < inputCount(op); ++i) in[i] = inputs[size_t(i)].data();
+  GuardedRow expected(bytes, 0, 99);
+  GuardedRow separate(bytes, offsets[0], 99);
+  GuardedRow& actual = inPlace ? inputs[0] : separate;
+  applyRow(op, InstructionSet::scalar, expected.data(), in, width, amounts, 2);
+  applyRow(op, vector, actual.data(), in, width, amounts, 2);
+  std::string where = describe(op, amounts) + " width " + std::to_string(width) + " offsets";
+  for (int i = 0; i <= inputCount(op); ++i) where += " " + std::to_string(offsets[i]);
+  if (inPlace) where += " in place";
+  ASSERT_EQ(actual.row(), expected.row()) << where;
+  ASSERT_TRUE(actual.guardsIntact()) << where;
+  for (const GuardedRow& input : inputs) ASSERT_TRUE(input.guardsIntact()) << where;
+}
+
+TEST_P(KernelEquivalence16, RowsEqualScalarAtEveryDepthWidthAndOffset) {
+  const int offsets[][4] = {{0, 0, 0, 0}, {1, 3, 5, 7}, {15, 0, 9, 33}, {2, 1, 62, 63}};
+  for (const ScriptFunction* row : operationRows()) {
+    const ScriptFunction& op = *row;
+    for (int bits : kDepths) {
+      for (const RowAmounts amounts : amountCasesFor(op, bits)) {
+        for (int width : rowWidths()) {
+          for (const auto& offset : offsets) {
+            expectRow16EqualsScalar(op, vector, amounts, width, offset, false);
+            if (HasFatalFailure()) return;
           }
-          std::vector<uint8_t> initialOutput(planeBytes + 2 * kGuard);
-          if (inPlace) {
-            initialOutput = inputs[0];
-          } else {
-            fillRandom(initialOutput.data(), initialOutput.size(), 77);
-          }
-          auto run = [&](InstructionSet set) {
-            std::vector<std::vector<uint8_t>> in = inputs;
-            std::vector<uint8_t> out = initialOutput;
-            std::vector<uint8_t>& target = inPlace ? in[0] : out;
-            const MutablePlaneView dst{target.data() + kGuard, shape.pitch, shape.width, height};
-            PlaneView views[3];
-            for (int i = 0; i < op.inputs; ++i) {
-              views[i] = PlaneView{in[size_t(i)].data() + kGuard, shape.pitch, shape.width, height};
-            }
-            if (inPlace) views[0] = PlaneView{dst.data, dst.pitch, dst.rowWidth, dst.height};
-            walkPlanes(PlaneKernel{rowKernel(op.operation, set, 1), 1, amounts}, dst, views,
-                       op.inputs, rowCoverOf(op.output));
-            return target;
-          };
-          const std::vector<uint8_t> expected = run(scalar);
-          const std::vector<uint8_t> actual = run(vector);
-          const std::string where = describe(op, amounts) + " width " +
-                                    std::to_string(shape.width) + " pitch " +
-                                    std::to_string(shape.pitch) + " height " +
-                                    std::to_string(height) + (inPlace ? " in place" : "");
-          ASSERT_EQ(actual, expected) << where;
-          // The guards before row 0 and after the last row's pitch stay as they were.
-          const size_t writtenEnd = kGuard + planeBytes;
-          ASSERT_TRUE(std::equal(actual.begin(), actual.begin() + kGuard, initialOutput.begin()))
-              << where;
-          ASSERT_TRUE(std::equal(actual.begin() + std::ptrdiff_t(writtenEnd), actual.end(),
-                                 initialOutput.begin() + std::ptrdiff_t(writtenEnd)))
-              << where;
         }
       }
     }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryInstructionSet, KernelEquivalence,
-                         ::testing::Values(InstructionSet::mmx, InstructionSet::sse2,
-                                           InstructionSet::avx2),
+// Every output start from a 64-byte boundary, odd ones included, with the
+// inputs elsewhere, and in place: the AVX2 forms split a row where their
+// aligned stores begin, and an output at an odd address has no aligned
+// store of whole samples. The depth and the amounts change with the width.
+TEST_P(KernelEquivalence16, RowsEqualScalarAtEveryOutputOffset) {
+  for (const ScriptFunction* row : operationRows()) {
+    const ScriptFunction& op = *row;
+    for (int width = 0; width <= 300; ++width) {
+      const std::vector<RowAmounts> cases = amountCasesFor(op, kDepths[width % 5]);
+      const RowAmounts amounts = cases[size_t(width) % cases.size()];
+      for (int offset = 0; offset < 64; ++offset) {
+        const int offsets[4] = {offset, (offset * 7 + 3) % 64, (offset * 5 + 8) % 64,
+                                (offset * 3 + 13) % 64};
+        for (bool inPlace : {false, true}) {
+          expectRow16EqualsScalar(op, vector, amounts, width, offsets, inPlace);
+          if (HasFatalFailure()) return;
+        }
+      }
+    }
+  }
+}
+
+// Samples in `count` rows of `inputs`, where input k of sample i is
+// values[(i / values.size()^k) % values.size()]: every combination.
+std::vector<std::vector<uint8_t>> everyCombination(const std::vector<int>& values, int inputs) {
+  size_t count = 1;
+  for (int k = 0; k < inputs; ++k) count *= values.size();
+  std::vector<std::vector<uint8_t>> rows(size_t(inputs), std::vector<uint8_t>(2 * count));
+  for (size_t i = 0; i < count; ++i) {
+    size_t rest = i;
+    for (int k = 0; k < inputs; ++k) {
+      setSample16(rows[size_t(k)].data(), i, values[rest % values.size()]);
+      rest /= values.size();
+    }
+  }
+  return rows;
+}
+
+// The vector form over the rows against the scalar form; reports the first
+// sample that differs with its operands.
+void expectSamplesEqualScalar(const ScriptFunction& op, InstructionSet vector,
+                              const std::vector<std::vector<uint8_t>>& rows, RowAmounts amounts) {
+  const size_t count = rows[0].size() / 2;
+  const uint8_t* in[3] = {};
+  for (size_t k = 0; k < rows.size(); ++k) in[k] = rows[k].data();
+  std::vector<uint8_t> expected(2 * count), actual(2 * count);
+  applyRow(op, InstructionSet::scalar, expected.data(), in, int(count), amounts, 2);
+  applyRow(op, vector, actual.data(), in, int(count), amounts, 2);
+  for (size_t i = 0; i < count; ++i) {
+    if (sample16(actual.data(), i) == sample16(expected.data(), i)) continue;
+    std::string operands;
+    for (size_t k = 0; k < rows.size(); ++k) operands += " " + std::to_string(sample16(in[k], i));
+    FAIL() << describe(op, amounts) << " operands" << operands << ": " << sample16(actual.data(), i)
+           << " instead of " << sample16(expected.data(), i);
+  }
+}
+
+// Every 16-bit sample for one input at every depth; every pair of 10-bit
+// samples for the first two inputs, a third (Clamp's lower bound) taking
+// the corner values in turn.
+TEST_P(KernelEquivalence16, EveryOperandWhereCheap) {
+  std::vector<int> everySample(65536), tenBits(1024);
+  for (int v = 0; v < 65536; ++v) everySample[size_t(v)] = v;
+  for (int v = 0; v < 1024; ++v) tenBits[size_t(v)] = v;
+  for (const ScriptFunction* row : operationRows()) {
+    const ScriptFunction& op = *row;
+    if (inputCount(op) == 1) {
+      const auto rows = everyCombination(everySample, 1);
+      for (int bits : kDepths) {
+        for (const RowAmounts amounts : amountCasesFor(op, bits)) {
+          expectSamplesEqualScalar(op, vector, rows, amounts);
+          if (HasFatalFailure()) return;
+        }
+      }
+      continue;
+    }
+    auto rows = everyCombination(tenBits, 2);
+    const std::vector<int> thirds = inputCount(op) == 3
+                                        ? std::vector<int>{0, 1, 511, 512, 1022, 1023, 1024, 65535}
+                                        : std::vector<int>{};
+    if (inputCount(op) == 3) rows.emplace_back(rows[0].size());
+    for (size_t t = 0; t < std::max<size_t>(thirds.size(), 1); ++t) {
+      if (inputCount(op) == 3) {
+        for (size_t i = 0; i < rows[2].size() / 2; ++i) setSample16(rows[2].data(), i, thirds[t]);
+      }
+      for (const RowAmounts amounts : amountCasesFor(op, 10)) {
+        expectSamplesEqualScalar(op, vector, rows, amounts);
+        if (HasFatalFailure()) return;
+      }
+    }
+  }
+}
+
+// Samples at the corners of each depth and of 16 bits, every combination
+// of them over the inputs, at every depth and amount case: above the
+// depth's largest the formulas saturate or wrap as the scalar form does.
+TEST_P(KernelEquivalence16, CornerSamplesAtEveryDepth) {
+  for (const ScriptFunction* row : operationRows()) {
+    const ScriptFunction& op = *row;
+    for (int bits : kDepths) {
+      const int m = (1 << bits) - 1;
+      const int h = 1 << (bits - 1);
+      std::vector<int> corners = {0,     1,     2,     h - 2, h - 1, h,     h + 1,
+                                  m - 1, m,     m + 1, m + 2, 2 * m, 32767, 32768,
+                                  32769, 65534, 65535, 12345, 40000};
+      for (int& value : corners) value &= 0xFFFF;
+      const auto rows = everyCombination(corners, inputCount(op));
+      for (const RowAmounts amounts : amountCasesFor(op, bits)) {
+        expectSamplesEqualScalar(op, vector, rows, amounts);
+        if (HasFatalFailure()) return;
+      }
+    }
+  }
+}
+
+#if QUORVANT_HAS_PAGE_FENCES
+// Rows that end at the fence after them or start at the fence before them,
+// and rows at an odd address that end one byte before the fence: a sample
+// written or read past the row's end would reach into the fence.
+TEST_P(KernelEquivalence16, NeverTouchesBytesOutsideTheRow) {
+  enum class Placement { atEnd, atStart, oddBeforeEnd };
+  for (const ScriptFunction* row : operationRows()) {
+    const ScriptFunction& op = *row;
+    for (int bits : kDepths) {
+      const RowAmounts amounts = amountCasesFor(op, bits).back();
+      for (int width : rowWidths()) {
+        const size_t bytes = 2 * size_t(width);
+        for (Placement placement :
+             {Placement::atEnd, Placement::atStart, Placement::oddBeforeEnd}) {
+          std::vector<std::unique_ptr<FencedRegion>> regions;
+          uint8_t* rows[4] = {};
+          for (int i = 0; i <= inputCount(op); ++i) {
+            regions.push_back(std::make_unique<FencedRegion>(bytes + 1));
+            FencedRegion& region = *regions.back();
+            rows[i] = placement == Placement::atStart ? region.first()
+                      : placement == Placement::atEnd ? region.end() - bytes
+                                                      : region.end() - bytes - 1;
+            fillSamples16(rows[i], size_t(width), uint64_t(i + bits), amounts.maximum);
+            if (placement == Placement::oddBeforeEnd) rows[i][bytes] = kGuardByte;
+          }
+          std::vector<uint8_t> expected(bytes, 0);
+          const uint8_t* in[3] = {rows[1], rows[2], rows[3]};
+          applyRow(op, InstructionSet::scalar, expected.data(), in, width, amounts, 2);
+          applyRow(op, vector, rows[0], in, width, amounts, 2);
+          const std::string where = describe(op, amounts) + " width " + std::to_string(width);
+          ASSERT_TRUE(std::equal(expected.begin(), expected.end(), rows[0])) << where;
+          if (placement == Placement::oddBeforeEnd) {
+            ASSERT_EQ(rows[0][bytes], kGuardByte) << where;
+          }
+        }
+      }
+    }
+  }
+}
+#endif
+
+TEST_P(KernelEquivalence16, PlanesEqualScalarForEveryPitchAndHeight) {
+  // Row widths and pitches in bytes, two per sample: pitches equal to the
+  // width, rounded up to 16, with room to spare, and below the width
+  // rounded up to 16.
+  const std::vector<PlaneShape> shapes = {{256, 256},   {260, 272},   {260, 264},
+                                          {400, 512},   {666, 672},   {666, 680},
+                                          {1280, 1280}, {1440, 1536}, {3840, 3840}};
+  for (const ScriptFunction* row : operationRows()) {
+    const ScriptFunction& op = *row;
+    for (int bits : kDepths) {
+      expectPlanesEqualScalar(op, vector, 2, amountCasesFor(op, bits).back(), shapes);
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryInstructionSet, KernelEquivalence16,
+                         ::testing::Values(InstructionSet::sse2, InstructionSet::avx2,
+                                           InstructionSet::neon),
                          [](const ::testing::TestParamInfo<InstructionSet>& info) {
                            return std::string(instructionSetName(info.param));
                          });
@@ -450,6 +714,65 @@ TEST(ScalarForms, MatchWorkedValues) {
         });
 }
 
+// The 16-bit scalar forms against worked values at 10 and 16 bits, samples
+// above the depth's largest among them.
+TEST(ScalarForms, MatchWorkedValuesAt10And16Bits) {
+  const struct {
+    Operation operation;
+    int bits;
+    int a, b, c, amount1, amount2, expected;
+  } cases[] = {
+      {Operation::sign, 10, 0, 0, 0, 0, 0, 512},
+      {Operation::sign, 10, 512, 0, 0, 0, 0, 0},
+      {Operation::sign, 10, 1023, 0, 0, 0, 0, 511},
+      {Operation::sign, 10, 2000, 0, 0, 0, 0, 1488},
+      {Operation::sign, 16, 0, 0, 0, 0, 0, 32768},
+      {Operation::sign, 16, 65535, 0, 0, 0, 0, 32767},
+      {Operation::subtractAndSign, 10, 1000, 10, 0, 0, 0, 511},
+      {Operation::subtractAndSign, 10, 10, 1000, 0, 0, 0, 512},  // -512
+      {Operation::subtractAndSign, 10, 10, 20, 0, 0, 0, 1014},   // -10
+      {Operation::subtractAndSign, 10, 300, 299, 0, 0, 0, 1},
+      {Operation::subtractAndSign, 10, 5000, 4000, 0, 0, 0, 511},
+      {Operation::subtractAndSign, 16, 60000, 100, 0, 0, 0, 32767},
+      {Operation::subtractAndSign, 16, 100, 60000, 0, 0, 0, 32768},  // -32768
+      {Operation::subtractAndSign, 16, 10, 20, 0, 0, 0, 65526},      // -10
+      {Operation::shiftedMinimum, 10, 100, 200, 0, 20, 0, 120},
+      {Operation::shiftedMinimum, 10, 100, 110, 0, 20, 0, 110},
+      {Operation::shiftedMinimum, 10, 1000, 1500, 0, 100, 0, 1023},
+      {Operation::shiftedMinimum, 10, 1000, 3, 0, 10, 0, 3},
+      {Operation::shiftedMinimum, 10, 2000, 1500, 0, 0, 0, 1023},
+      {Operation::shiftedMinimum, 16, 65000, 65535, 0, 1000, 0, 65535},
+      {Operation::shiftedMinimum, 16, 100, 65535, 0, 65535, 0, 65535},
+      {Operation::clamp, 10, 400, 360, 240, 20, 20, 380},
+      {Operation::clamp, 10, 300, 360, 240, 20, 20, 300},
+      {Operation::clamp, 10, 100, 360, 240, 20, 20, 220},
+      {Operation::clamp, 10, 100, 50, 80, 0, 0, 80},  // crossed bounds: the lower wins
+      {Operation::clamp, 10, 2000, 1020, 3, 10, 10, 1023},
+      {Operation::clamp, 10, 0, 1020, 3, 10, 10, 0},
+      {Operation::clamp, 16, 65535, 65530, 3, 10, 10, 65535},
+      {Operation::clamp, 16, 30000, 20000, 10000, 1000, 1000, 21000},
+      {Operation::simpleAverage, 10, 0, 1, 0, 0, 0, 1},
+      {Operation::simpleAverage, 10, 0, 1023, 0, 0, 0, 512},
+      {Operation::simpleAverage, 10, 1022, 1023, 0, 0, 0, 1023},
+      {Operation::simpleAverage, 10, 2000, 1000, 0, 0, 0, 1500},
+      {Operation::simpleAverage, 16, 0, 65535, 0, 0, 0, 32768},
+      {Operation::simpleAverage, 16, 65535, 65535, 0, 0, 0, 65535},
+  };
+  for (const auto& c : cases) {
+    // Each sample one byte past an even address, as any address may be.
+    uint8_t in[3][3] = {}, out[3] = {};
+    setSample16(in[0] + 1, 0, c.a);
+    setSample16(in[1] + 1, 0, c.b);
+    setSample16(in[2] + 1, 0, c.c);
+    rowKernel(c.operation, InstructionSet::scalar, 2)(
+        out + 1, in[0] + 1, in[1] + 1, in[2] + 1, 1,
+        rowAmountsAtDepth(c.bits, c.amount1, c.amount2));
+    EXPECT_EQ(sample16(out + 1, 0), c.expected)
+        << functionOf(c.operation).name << " at " << c.bits << " bits of " << c.a << ", " << c.b
+        << ", " << c.c << " amounts " << c.amount1 << "/" << c.amount2;
+  }
+}
+
 // The host's flags cap the forms: without SSE2 in them nothing wider than
 // the 64-bit multimedia forms, whatever else they report.
 TEST(InstructionSetChoice, CeilingFollowsTheHostsSse2Flag) {
@@ -474,28 +797,72 @@ TEST(InstructionSetChoice, CeilingFollowsTheHostsSse2Flag) {
   }
 }
 
-TEST(InstructionSetChoice, NeverAboveTheCeilingNorWhatIsMissing) {
-  const ProcessorFeatures everything = {true, true, true, true};
-  const ProcessorFeatures nothing = {false, false, false, false};
-  const ProcessorFeatures noAvx2 = {true, true, true, false};
-  const InstructionSet all[] = {InstructionSet::scalar, InstructionSet::mmx, InstructionSet::sse2,
-                                InstructionSet::avx2};
-  for (const ProcessorFeatures& features : {everything, nothing, noAvx2}) {
-    for (InstructionSet ceiling : all) {
-      const InstructionSet chosen = chooseInstructionSet(features, ceiling);
-      EXPECT_LE(chosen, ceiling);
-      EXPECT_TRUE(isBuilt(chosen));
-      EXPECT_TRUE(processorHas(features, chosen));
-      // Nothing better that was built and present is passed over.
-      for (InstructionSet better : all) {
-        if (better > chosen && better <= ceiling) {
-          EXPECT_FALSE(isBuilt(better) && processorHas(features, better))
-              << instructionSetName(better) << " passed over for " << instructionSetName(chosen);
-        }
-      }
-    }
+// The set a filter runs for the processor's features under a ceiling. In
+// the tests every set is built, the MMX forms included (on x86-64 the
+// library has none: there a choice of mmx is scalar).
+TEST(InstructionSetChoice, FollowsTheFeaturesUnderTheCeiling) {
+#if !(QUORVANT_HAS_MMX_KERNELS && QUORVANT_HAS_SSE2_KERNELS && QUORVANT_HAS_AVX2_KERNELS)
+  GTEST_SKIP() << "not every instruction set is built here";
+#endif
+  using S = InstructionSet;
+  // Features: MMX, integer SSE, SSE2, AVX2 (with the registers saved), NEON.
+  const ProcessorFeatures everything = {true, true, true, true, false};
+  const ProcessorFeatures noAvx2 = {true, true, true, false, false};
+  const ProcessorFeatures noSse2 = {true, true, false, false, false};     // Pentium III, Athlon XP
+  const ProcessorFeatures mmxAlone = {true, false, false, false, false};  // Pentium MMX, K6-2
+  const ProcessorFeatures nothing = {false, false, false, false, false};
+  const ProcessorFeatures avx2Alone = {false, false, false, true, false};
+  const ProcessorFeatures noMmx = {false, true, true, false, false};
+  const struct {
+    const char* features;
+    ProcessorFeatures has;
+    S ceiling;
+    S expected;
+  } cases[] = {
+      {"everything", everything, S::avx2, S::avx2},
+      {"everything", everything, S::sse2, S::sse2},
+      {"everything", everything, S::mmx, S::mmx},
+      {"everything", everything, S::scalar, S::scalar},
+      {"no AVX2", noAvx2, S::avx2, S::sse2},
+      {"no AVX2", noAvx2, S::mmx, S::mmx},
+      {"no SSE2", noSse2, S::avx2, S::mmx},
+      {"no SSE2", noSse2, S::scalar, S::scalar},
+      {"MMX without integer SSE", mmxAlone, S::avx2, S::scalar},
+      {"MMX without integer SSE", mmxAlone, S::mmx, S::scalar},
+      {"nothing", nothing, S::avx2, S::scalar},
+      {"AVX2 alone", avx2Alone, S::avx2, S::avx2},
+      {"AVX2 alone", avx2Alone, S::sse2, S::scalar},
+      {"SSE2 without MMX", noMmx, S::avx2, S::sse2},
+      {"SSE2 without MMX", noMmx, S::mmx, S::scalar},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(chooseInstructionSet(c.has, c.ceiling), c.expected)
+        << c.features << " under " << instructionSetName(c.ceiling);
   }
-  EXPECT_EQ(chooseInstructionSet(nothing, InstructionSet::avx2), InstructionSet::scalar);
+}
+
+// On aarch64 the built sets are the scalar forms and NEON, which every
+// aarch64 processor has.
+TEST(InstructionSetChoice, NeonUnderTheCeilingOnArm) {
+#if !QUORVANT_HAS_NEON_KERNELS
+  GTEST_SKIP() << "neon forms are not built here";
+#endif
+  using S = InstructionSet;
+  const ProcessorFeatures arm = {false, false, false, false, true};
+  const ProcessorFeatures nothing = {false, false, false, false, false};
+  const struct {
+    ProcessorFeatures has;
+    S ceiling;
+    S expected;
+  } cases[] = {
+      {arm, kEveryInstructionSet, S::neon},
+      {arm, S::scalar, S::scalar},
+      {nothing, kEveryInstructionSet, S::scalar},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(chooseInstructionSet(c.has, c.ceiling), c.expected)
+        << "under " << instructionSetName(c.ceiling);
+  }
 }
 
 }  // namespace

@@ -10,22 +10,23 @@ namespace quorvant::test {
 namespace {
 
 TEST_F(PluginTest, CreatorWithoutStorageRaisesOutOfMemoryAndHoldsNothing) {
-  for (const OutOfMemoryCase& c : kOutOfMemoryCases) {
+  for (const ScriptFunction& function : kScriptFunctions) {
+    const FunctionFacts& facts = *functionNamed(function.name);
     // With no CPU flags a constructed filter would fail its checks instead.
     for (int cpuFlags : {Environment::kDefaultCpuFlags, 0}) {
-      SCOPED_TRACE(::testing::Message() << c.function << " CPU flags " << cpuFlags);
+      SCOPED_TRACE(::testing::Message() << function.name << " CPU flags " << cpuFlags);
       env.setCpuFlags(cpuFlags);
-      const ScriptFunction& function = scriptFunction(c.function);
       const std::vector<PClip> clips = patternClips(env, embedded::videoInfo(128, 4, 1),
-                                                    clipCount(function), FrameSharing::writable);
-      const std::vector<AVSValue> args = scriptArguments(function, clips);
+                                                    inputCount(function), FrameSharing::writable);
+      const std::vector<AVSValue> args =
+          scriptArguments<AVSValue>(function, clips, testAmounts(function));
       resetRefusedNothrowRequests();
       try {
         const NothrowNewFails noStorage;
-        env.call(c.function, args);
+        env.call(function.name, args);
         ADD_FAILURE() << "no error";
       } catch (const embedded::ScriptError& error) {
-        EXPECT_STREQ(error.what(), c.message);
+        EXPECT_STREQ(error.what(), facts.outOfMemory);
       }
       EXPECT_EQ(refusedNothrowRequests(), 1);
       for (const PClip& clip : clips) EXPECT_EQ(clip->ReferenceCount(), 2);  // clips and args

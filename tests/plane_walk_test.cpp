@@ -13,6 +13,7 @@
 #include "filters/function_table.h"
 #include "kernels/instruction_set.h"
 #include "kernels/row_kernels.h"
+#include "tests/function_rows.h"
 
 namespace quorvant::test {
 namespace {
@@ -117,30 +118,6 @@ struct GuardedPlane {
   uint8_t at(int x, int y) const { return storage[size_t(kGuard + y * pitch + x)]; }
 };
 
-// Each output byte from the input bytes at its index, written out here; the
-// amounts are ShiftedMinimum's shift 37 and Clamp's margins 9 and 13.
-uint8_t expectedByte(Operation operation, const uint8_t* in) {
-  switch (operation) {
-    case Operation::sign:
-      return uint8_t(in[0] ^ 0x80);
-    case Operation::subtractAndSign:
-      return uint8_t(std::clamp(in[0] - in[1], -128, 127));
-    case Operation::shiftedMinimum:
-      return uint8_t(std::min(in[0] + 37, int(in[1])));
-    case Operation::clamp:
-      return uint8_t(std::max(std::min(int(in[0]), std::min(in[1] + 9, 255)), in[2] - 13));
-    case Operation::simpleAverage:
-      return uint8_t((in[0] + in[1] + 1) / 2);
-  }
-  return 0;
-}
-
-RowAmounts amountsFor(Operation operation) {
-  if (operation == Operation::shiftedMinimum) return rowAmountsAtDepth(8, 37, 0);
-  if (operation == Operation::clamp) return rowAmountsAtDepth(8, 9, 13);
-  return rowAmountsAtDepth(8, 0, 0);
-}
-
 struct PlaneShape {
   int width;
   int pitch;
@@ -179,6 +156,7 @@ std::vector<PlaneShape> unusualShapes() {
 std::vector<uint8_t> expectedStorage(const ScriptFunction& function, const PlaneShape& shape,
                                      const std::vector<GuardedPlane>& inputs,
                                      std::vector<uint8_t> before) {
+  const Formula formula(function);
   const int rounded = (shape.width + 15) / 16 * 16;
   const int aligned = rounded <= shape.pitch ? rounded : shape.width;
   for (int y = 0; y < shape.height; ++y) {
@@ -187,7 +165,7 @@ std::vector<uint8_t> expectedStorage(const ScriptFunction& function, const Plane
     for (int x = 0; x < width; ++x) {
       uint8_t in[3] = {};
       for (size_t i = 0; i < inputs.size(); ++i) in[i] = inputs[i].at(x, y);
-      before[size_t(kGuard + y * shape.pitch + x)] = expectedByte(function.operation, in);
+      before[size_t(kGuard + y * shape.pitch + x)] = formula(in, testAmounts(function));
     }
   }
   return before;
@@ -208,8 +186,8 @@ std::vector<uint8_t> expectedStorage(const ScriptFunction& function, const Plane
 std::vector<InstructionSet> availableSets() {
   std::vector<InstructionSet> sets;
   const ProcessorFeatures features = detectProcessorFeatures();
-  for (InstructionSet set :
-       {InstructionSet::scalar, InstructionSet::mmx, InstructionSet::sse2, InstructionSet::avx2}) {
+  for (InstructionSet set : {InstructionSet::scalar, InstructionSet::mmx, InstructionSet::sse2,
+                             InstructionSet::avx2, InstructionSet::neon}) {
     if (isBuilt(set) && processorHas(features, set)) sets.push_back(set);
   }
   return sets;
@@ -217,8 +195,8 @@ std::vector<InstructionSet> availableSets() {
 
 TEST(PlaneWalk, UnusualPlanesAreWalkedWithinTheirRows) {
   for (InstructionSet set : availableSets()) {
-    for (int operation = 0; operation < kOperationCount; ++operation) {
-      const ScriptFunction& function = functionOf(Operation(operation));
+    for (const ScriptFunction* row : operationRows()) {
+      const ScriptFunction& function = *row;
       for (const PlaneShape& shape : unusualShapes()) {
         for (bool intoFirst : {false, true}) {
           if (intoFirst && function.output != OutputFrame::inPlace) continue;
@@ -227,8 +205,8 @@ TEST(PlaneWalk, UnusualPlanesAreWalkedWithinTheirRows) {
                        << shape.width << " pitch " << shape.pitch << " height " << shape.height
                        << (intoFirst ? " in place" : ""));
           std::vector<GuardedPlane> inputs;
-          const int inputCount = 1 + function.extraClipCount;
-          for (int i = 0; i < inputCount; ++i) {
+          const int count = inputCount(function);
+          for (int i = 0; i < count; ++i) {
             inputs.emplace_back(shape.pitch, shape.width, shape.height, i + 1);
           }
           // In place the destination is the first plane itself; else a
@@ -241,9 +219,10 @@ TEST(PlaneWalk, UnusualPlanesAreWalkedWithinTheirRows) {
           std::vector<PlaneView> views;
           for (GuardedPlane& input : inputs) views.push_back(input.view());
           if (intoFirst) views[0] = dst.view();
-          walkPlanes(
-              PlaneKernel{rowKernel(function.operation, set, 1), 1, amountsFor(function.operation)},
-              dst.mutableView(), views.data(), inputCount, rowCoverOf(function.output));
+          const int* amounts = testAmounts(function);
+          walkPlanes(PlaneKernel{rowKernel(function.operation, set, 1), 1,
+                                 rowAmountsAtDepth(8, amounts[0], amounts[1])},
+                     dst.mutableView(), views.data(), count, rowCoverOf(function.output));
           ASSERT_TRUE(sameStorage(dst.storage, expected, shape.pitch));
           for (size_t i = 0; i < inputs.size(); ++i) {
             ASSERT_TRUE(sameStorage(inputs[i].storage, inputsBefore[i].storage, shape.pitch));

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <sstream>
-#include <stdexcept>
 
 namespace quorvant::test {
 
@@ -112,32 +111,10 @@ FrameBytes filledFrame(const FrameBytes& shape, uint8_t luma, uint8_t chroma) {
   return ::testing::AssertionSuccess();
 }
 
-const ScriptFunction& scriptFunction(const std::string& name) {
-  for (const ScriptFunction& function : kScriptFunctions) {
-    if (name == function.name) return function;
-  }
-  throw std::invalid_argument("no script function " + name);
-}
-
-int clipCount(const ScriptFunction& function) { return 1 + function.extraClipCount; }
-
-std::vector<AVSValue> scriptArguments(const ScriptFunction& function,
-                                      const std::vector<PClip>& clips) {
-  static const int amounts[][kMaxAmounts] = {{0, 0}, {37, 0}, {9, 13}};
-  std::vector<AVSValue> args(size_t(clipCount(function) + function.amountCount));
-  args[0] = clips.at(0);
-  for (int i = 0; i < function.extraClipCount; ++i) {
-    args[size_t(function.extraClips[i].position)] = clips.at(size_t(i + 1));
-  }
-  for (int i = 0; i < function.amountCount; ++i) {
-    args[size_t(function.amounts[i].position)] = amounts[function.amountCount][i];
-  }
-  return args;
-}
-
 PClip callFunction(Environment& env, const ScriptFunction& function,
                    const std::vector<PClip>& clips) {
-  return env.call(function.name, scriptArguments(function, clips)).AsClip();
+  return env.call(function.name, scriptArguments<AVSValue>(function, clips, testAmounts(function)))
+      .AsClip();
 }
 
 }  // namespace quorvant::test

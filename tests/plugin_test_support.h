@@ -1,7 +1,7 @@
 // Shared pieces of the tests that load the built plugin through the embedded
 // host: pattern clips whose frames are known over their whole pitch,
 // captures of frames, and script calls of the functions of the function
-// table.
+// table (tests/function_rows.h).
 #ifndef QUORVANT_TESTS_PLUGIN_TEST_SUPPORT_H
 #define QUORVANT_TESTS_PLUGIN_TEST_SUPPORT_H
 
@@ -15,6 +15,7 @@
 #include "embedded_host/environment.h"
 #include "embedded_host/source_clip.h"
 #include "filters/function_table.h"
+#include "tests/function_rows.h"
 
 namespace quorvant::test {
 
@@ -66,19 +67,8 @@ FrameBytes filledFrame(const FrameBytes& shape, uint8_t luma, uint8_t chroma);
 // byte of each plane with its position.
 ::testing::AssertionResult sameBytes(const FrameBytes& actual, const FrameBytes& expected);
 
-// The row of the function table with this name; throws when there is none.
-const ScriptFunction& scriptFunction(const std::string& name);
-
-// How many clips a script call of the function takes.
-int clipCount(const ScriptFunction& function);
-
-// The arguments of a script call: the clips (first clip, then the extra
-// clips) at their positions, and the amounts: a shift of 37, margins of 9
-// and 13.
-std::vector<AVSValue> scriptArguments(const ScriptFunction& function,
-                                      const std::vector<PClip>& clips);
-
-// The clip value such a call answers, as a handle.
+// The clip value that a call of the function over `clips` (the first clip,
+// then the extra clips) with the tests' amounts answers, as a handle.
 PClip callFunction(Environment& env, const ScriptFunction& function,
                    const std::vector<PClip>& clips);
 

@@ -20,7 +20,7 @@ TEST_F(PluginTest, FirstClipOfHeightZeroGivesAnEmptyFrame) {
                    << function.name
                    << (policy == FrameSharing::writable ? " writable" : " shared"));
       std::vector<PClip> clips;
-      for (int i = 0; i < clipCount(function); ++i) {
+      for (int i = 0; i < inputCount(function); ++i) {
         clips.push_back(patternClip(env, embedded::videoInfo(128, 0, 2), 1, policy));
       }
       const PVideoFrame output = callFunction(env, function, clips)->GetFrame(0, &env);
@@ -38,13 +38,13 @@ TEST_F(PluginTest, ExtraClipWithoutLumaBytesIsNeverReadAndNothingIsComputed) {
   const VideoInfo yv12 = embedded::videoInfo(kWidth, kHeight, 2);
   const VideoInfo empty = embedded::videoInfo(kWidth, kHeight, 2, kNoWholeBytes);
   for (const ScriptFunction& function : kScriptFunctions) {
-    if (clipCount(function) < 2) continue;
+    if (inputCount(function) < 2) continue;
     for (FrameSharing policy : {FrameSharing::writable, FrameSharing::shared}) {
       SCOPED_TRACE(::testing::Message()
                    << function.name
                    << (policy == FrameSharing::writable ? " writable" : " shared"));
       std::vector<PClip> clips = {patternClip(env, yv12, 1, policy)};
-      while (int(clips.size()) < clipCount(function)) {
+      while (int(clips.size()) < inputCount(function)) {
         clips.push_back(patternClip(env, empty, 2, policy));
       }
       const FrameBytes output = captureFrame(callFunction(env, function, clips)->GetFrame(0, &env));

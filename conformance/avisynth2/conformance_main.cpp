@@ -1,11 +1,11 @@
 // The conformance host: loads the plugin named on the command line as a host
 // does, runs every conformance case against it and prints "N passed, M
 // failed". Exits with 0 only when every case passed.
+#include "base/c_runtime.h"
+#include "base/program_main.h"
 #include "conformance/avisynth2/entry_cases.h"
 #include "conformance/avisynth2/plugin_loader.h"
 #include "conformance/report.h"
-#include "windows/runtime/c_runtime.h"
-#include "windows/runtime/program_main.h"
 
 int programMain(int argc, char** argv) {
   using namespace quorvant::test;

@@ -2,11 +2,11 @@
 
 #include <stdint.h>
 
+#include "base/c_runtime.h"
 #include "conformance/avisynth2/pattern_clip.h"
 #include "conformance/avisynth2/test_environment.h"
 #include "conformance/case_list.h"
 #include "conformance/facts.h"
-#include "windows/runtime/c_runtime.h"
 
 namespace quorvant::test {
 namespace {

@@ -1,7 +1,7 @@
 #include <dlfcn.h>
 
+#include "base/c_runtime.h"
 #include "conformance/avisynth2/plugin_loader.h"
-#include "windows/runtime/c_runtime.h"
 
 namespace quorvant::test {
 

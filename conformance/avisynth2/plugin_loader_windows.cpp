@@ -1,5 +1,5 @@
+#include "base/c_runtime.h"
 #include "conformance/avisynth2/plugin_loader.h"
-#include "windows/runtime/c_runtime.h"
 
 extern "C" {
 __declspec(dllimport) void* __stdcall LoadLibraryA(const char* fileName);

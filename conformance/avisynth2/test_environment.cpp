@@ -1,6 +1,6 @@
 #include "conformance/avisynth2/test_environment.h"
 
-#include "windows/runtime/c_runtime.h"
+#include "base/c_runtime.h"
 
 namespace quorvant::test {
 

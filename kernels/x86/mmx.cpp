@@ -3,9 +3,9 @@
 // bytes, so that no byte at or past the width is read or written.
 // The 64-bit multimedia registers share their state with the floating-point
 // unit, so every form clears it (emms) after its last group, before returning.
-// Only Clamp goes beyond plain MMX: the integer-SSE unsigned minimum and
-// maximum (pminub, pmaxub), which this set requires of the processor and
-// Clamp's construction check requires of the host.
+// Besides plain MMX they use the integer-SSE additions to the same registers
+// (pminub, pmaxub, pavgb), which this set requires of the processor; this
+// file is compiled with them.
 #include <mmintrin.h>
 #include <xmmintrin.h>
 
@@ -55,9 +55,6 @@ inline void mmxRow(uint8_t* dst, int width, const Op& op, const Rest& rest,
   if (x < width) rest(x);
 }
 
-// Unsigned byte minimum with MMX alone: a - saturating(a - b).
-inline __m64 minimumBytes(__m64 a, __m64 b) { return _mm_sub_pi8(a, _mm_subs_pu8(a, b)); }
-
 }  // namespace
 
 // out = src XOR 0x80, 8 bytes per pxor.
@@ -84,65 +81,37 @@ void subtractAndSign_mmx(uint8_t* dst, const uint8_t* first, const uint8_t* seco
       first, second);
 }
 
-// out = min(saturating(src + shift), limit), the minimum without pminub.
+// out = min(saturating(src + shift), limit).
 void shiftedMinimum_mmx(uint8_t* dst, const uint8_t* src, const uint8_t* limit, const uint8_t*,
                         int width, RowAmounts amounts) {
   const __m64 amount = spread(uint8_t(amounts.first));
   mmxRow(
-      dst, width, [amount](__m64 s, __m64 l) { return minimumBytes(_mm_adds_pu8(s, amount), l); },
+      dst, width, [amount](__m64 s, __m64 l) { return _mm_min_pu8(_mm_adds_pu8(s, amount), l); },
       [&](int x) {
         shiftedMinimum_scalar(dst + x, src + x, limit + x, nullptr, width - x, amounts);
       },
       src, limit);
 }
 
-// One group of Clamp, with the integer-SSE pminub and pmaxub.
-__attribute__((target("sse"))) inline __m64 clampGroup(__m64 s, __m64 u, __m64 l, __m64 up,
-                                                       __m64 down) {
-  return _mm_max_pu8(_mm_min_pu8(s, _mm_adds_pu8(u, up)), _mm_subs_pu8(l, down));
-}
-
 // out = max(min(src, saturating(upper + upperMargin)), saturating(lower - lowerMargin)).
-// The loop of mmxRow, written out so that the groups inline into code built
-// for integer SSE.
-__attribute__((target("sse"))) void clamp_mmx(uint8_t* dst, const uint8_t* src,
-                                              const uint8_t* upper, const uint8_t* lower, int width,
-                                              RowAmounts amounts) {
+void clamp_mmx(uint8_t* dst, const uint8_t* src, const uint8_t* upper, const uint8_t* lower,
+               int width, RowAmounts amounts) {
   const __m64 up = spread(uint8_t(amounts.first));
   const __m64 down = spread(uint8_t(amounts.second));
-  int x = 0;
-  for (; x + 32 <= width; x += 32) {
-    const __m64 g0 = clampGroup(load8(src + x), load8(upper + x), load8(lower + x), up, down);
-    const __m64 g1 =
-        clampGroup(load8(src + x + 8), load8(upper + x + 8), load8(lower + x + 8), up, down);
-    const __m64 g2 =
-        clampGroup(load8(src + x + 16), load8(upper + x + 16), load8(lower + x + 16), up, down);
-    const __m64 g3 =
-        clampGroup(load8(src + x + 24), load8(upper + x + 24), load8(lower + x + 24), up, down);
-    store8(dst + x, g0);
-    store8(dst + x + 8, g1);
-    store8(dst + x + 16, g2);
-    store8(dst + x + 24, g3);
-  }
-  for (; x + 8 <= width; x += 8)
-    store8(dst + x, clampGroup(load8(src + x), load8(upper + x), load8(lower + x), up, down));
-  _mm_empty();
-  if (x < width) {
-    clamp_scalar(dst + x, src + x, upper + x, lower + x, width - x, amounts);
-  }
-}
-
-// out = (first + second + 1) >> 1 without pavgb: (a | b) - ((a ^ b) >> 1), the
-// byte shift made as a 16-bit shift with the bit crossing from the next byte masked off.
-void simpleAverage_mmx(uint8_t* dst, const uint8_t* first, const uint8_t* second, const uint8_t*,
-                       int width, RowAmounts amounts) {
-  const __m64 lowSeven = spread(0x7F);
   mmxRow(
       dst, width,
-      [lowSeven](__m64 a, __m64 b) {
-        const __m64 halfDifference = _mm_and_si64(_mm_srli_pi16(_mm_xor_si64(a, b), 1), lowSeven);
-        return _mm_sub_pi8(_mm_or_si64(a, b), halfDifference);
+      [up, down](__m64 s, __m64 u, __m64 l) {
+        return _mm_max_pu8(_mm_min_pu8(s, _mm_adds_pu8(u, up)), _mm_subs_pu8(l, down));
       },
+      [&](int x) { clamp_scalar(dst + x, src + x, upper + x, lower + x, width - x, amounts); }, src,
+      upper, lower);
+}
+
+// out = (first + second + 1) >> 1, 8 bytes per pavgb.
+void simpleAverage_mmx(uint8_t* dst, const uint8_t* first, const uint8_t* second, const uint8_t*,
+                       int width, RowAmounts amounts) {
+  mmxRow(
+      dst, width, [](__m64 a, __m64 b) { return _mm_avg_pu8(a, b); },
       [&](int x) {
         simpleAverage_scalar(dst + x, first + x, second + x, nullptr, width - x, amounts);
       },

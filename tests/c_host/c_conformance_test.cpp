@@ -232,10 +232,12 @@ TEST_F(CEntryTest, Expressions) {
 
 // A refused call answers its message as an error value and keeps no
 // reference; a created filter's clip value holds the one reference to it.
+// The C entry's situations: clips of every pixel type and depth.
 TEST_F(CEntryTest, ConstructionChecksAnswerTheFirstFailureAndKeepNoReference) {
   for (const FunctionFacts& f : kFunctions) {
-    CheckSituation situations[kMaxCheckSituations];
-    const int count = checkSituationsFor(f, situations);
+    CheckSituation situations[kMaxCEntryCheckSituations];
+    const int count = cEntryCheckSituationsFor(f, situations);
+    ASSERT_LT(count, kMaxCEntryCheckSituations) << "situations left out";
     for (int s = 0; s < count; ++s) {
       const CheckSituation& situation = situations[s];
       const char* expected =
@@ -247,9 +249,9 @@ TEST_F(CEntryTest, ConstructionChecksAnswerTheFirstFailureAndKeepNoReference) {
       std::vector<ClipValue> clips;
       for (int i = 0; i < f.clipCount; ++i) {
         const ClipShape& shape = situation.clips[i];
-        const Geometry g = {shape.width, shape.height, (shape.width + 15) & ~15};
-        clips.push_back(patternClip(host, g, i + 1, LumaPattern::hashed, FrameSharing::shared,
-                                    shape.pixelType));
+        clips.push_back(host.sourceClip(
+            videoInfo(shape.width, shape.height, kFrameCount, unsigned(shape.pixelType)),
+            uint32_t(i + 1), FrameSharing::shared, std::to_string(i + 1)));
       }
       {
         const CallResult result = host.call(f.name, argumentsFor(f, clips, {{1, 2}}));

@@ -93,33 +93,118 @@ std::vector<ClipValue> sourceClips(Host& host, const AVS_VideoInfo& vi, int coun
   return clips;
 }
 
+int sampleAt(const PlaneBytes& plane, int bits, int x, int y) {
+  if (bytesPerSampleAt(bits) == 1) return plane.at(x, y);
+  return plane.at(2 * x, y) | plane.at(2 * x + 1, y) << 8;
+}
+
 FrameBytes expectedOutput(const FunctionFacts& function, const std::vector<FrameBytes>& inputs,
-                          const Integers& integers, bool writtenInPlace) {
+                          const Integers& integers, bool writtenInPlace, int bits) {
   const FrameBytes& first = inputs.at(0);
   FrameBytes out = first;
   if (!writtenInPlace) {
-    for (PlaneBytes* plane : {&out.y, &out.u, &out.v}) {
+    for (PlaneBytes* plane : {&out.y, &out.u, &out.v, &out.a}) {
       std::fill(plane->bytes.begin(), plane->bytes.end(), kNewFrameByte);
     }
-    for (auto [from, to] : {std::pair{&first.u, &out.u}, std::pair{&first.v, &out.v}}) {
+    for (auto [from, to] :
+         {std::pair{&first.u, &out.u}, std::pair{&first.v, &out.v}, std::pair{&first.a, &out.a}}) {
       for (int y = 0; y < from->height; ++y) {
         for (int x = 0; x < from->rowSize; ++x) to->at(x, y) = from->at(x, y);
       }
     }
   }
+  const int sampleBytes = bytesPerSampleAt(bits);
   const int width = first.y.rowSize;
   const int rounded = (width + 15) & ~15;
   const int aligned = rounded <= first.y.pitch ? rounded : width;
   for (int y = 0; y < first.y.height; ++y) {
     const bool last = y == first.y.height - 1;
-    const int walked = last && function.writesInPlace ? width : aligned;
+    const int walked = (last && function.writesInPlace ? width : aligned) / sampleBytes;
     for (int x = 0; x < walked; ++x) {
-      uint8_t in[kMaxClips] = {0, 0, 0};
-      for (size_t k = 0; k < inputs.size(); ++k) in[k] = inputs[k].y.at(x, y);
-      out.y.at(x, y) = function.formula(in, integers.values);
+      int in[kMaxClips] = {0, 0, 0};
+      for (size_t k = 0; k < inputs.size(); ++k) in[k] = sampleAt(inputs[k].y, bits, x, y);
+      const int sample = function.formulaAt(bits, in, integers.values);
+      for (int b = 0; b < sampleBytes; ++b) {
+        out.y.at(x * sampleBytes + b, y) = uint8_t(sample >> (8 * b));
+      }
     }
   }
   return out;
+}
+
+namespace {
+
+constexpr int kDepthFrame = 5;
+
+ClipValue clipOfFormat(Host& host, const PixelFormat& format, const Geometry& g, int id,
+                       FrameSharing policy, SourceBytes bytes) {
+  const int pitch = g.pitch * bytesPerSampleAt(format.bits);
+  return host.sourceClip(videoInfo(g.width, g.height, 10, unsigned(format.pixelType)),
+                         std::move(bytes), policy, std::to_string(id), pitch,
+                         depthClipProperties(id));
+}
+
+}  // namespace
+
+FrameProperties depthClipProperties(int id) { return {{"_Matrix", id}, {"QuorvantSource", id}}; }
+
+ClipValue depthClip(Host& host, const PixelFormat& format, const Geometry& g, int id,
+                    SampleRange range, FrameSharing policy) {
+  // The high byte of a luma sample keeps bits - 8 bits, unless every
+  // two-byte value is wanted.
+  const int highMask =
+      range == SampleRange::anyTwoBytes || format.bits <= 8 ? 0xFF : (1 << (format.bits - 8)) - 1;
+  const bool twoBytes = bytesPerSampleAt(format.bits) == 2;
+  return clipOfFormat(host, format, g, id, policy,
+                      [id, highMask, twoBytes](int plane, int n, int x, int y) -> uint8_t {
+                        const uint8_t byte = sourceByte(uint32_t(id), plane, n, x, y);
+                        if (plane != AVS_PLANAR_Y || !twoBytes || x % 2 == 0) return byte;
+                        return uint8_t(byte & highMask);
+                      });
+}
+
+ClipValue constantDepthClip(Host& host, const PixelFormat& format, const Geometry& g, int id,
+                            int value, FrameSharing policy) {
+  const bool twoBytes = bytesPerSampleAt(format.bits) == 2;
+  return clipOfFormat(host, format, g, id, policy,
+                      [id, value, twoBytes](int plane, int n, int x, int y) -> uint8_t {
+                        if (plane != AVS_PLANAR_Y) return sourceByte(uint32_t(id), plane, n, x, y);
+                        return uint8_t(twoBytes && x % 2 ? value >> 8 : value);
+                      });
+}
+
+void checkDepthOutput(Host& host, const FunctionFacts& f, const PixelFormat& format,
+                      const Geometry& g, SampleRange range, FrameSharing policy,
+                      const Integers& integers) {
+  SCOPED_TRACE(::testing::Message()
+               << f.name << " " << format.name
+               << (range == SampleRange::anyTwoBytes ? " (samples above M)" : "") << " " << g.width
+               << "x" << g.height << " pitch " << g.pitch << " samples, "
+               << (policy == FrameSharing::writable ? "writable" : "shared") << ", integers "
+               << integers.values[0] << " " << integers.values[1]);
+  host.setNewFramePitch(g.pitch * bytesPerSampleAt(format.bits));
+  std::vector<ClipValue> clips;
+  for (int i = 0; i < f.clipCount; ++i)
+    clips.push_back(depthClip(host, format, g, i + 1, range, policy));
+  const CallResult call = host.call(f.name, argumentsFor(f, clips, integers));
+  ASSERT_TRUE(call.clip) << call.error;
+  std::vector<FrameBytes> inputs;
+  for (const ClipValue& clip : clips) inputs.push_back(host.getFrame(clip, kDepthFrame).bytes);
+
+  const FrameResult out = host.getFrame(call.clip, kDepthFrame);
+  ASSERT_TRUE(out.ok) << out.error;
+  const bool inPlace = f.writesInPlace && policy == FrameSharing::writable;
+  EXPECT_EQ(out.madeBy, inPlace ? "1" : "") << "written in place into the first clip's frame";
+  EXPECT_TRUE(sameBytes(out.bytes, expectedOutput(f, inputs, integers, inPlace, format.bits)));
+  const bool carried = inPlace || host.offersPropertyFrames();
+  EXPECT_EQ(out.properties, carried ? depthClipProperties(1) : FrameProperties{})
+      << "the first clip's frame properties";
+  // A source frame that others hold is read, never written.
+  if (policy == FrameSharing::shared) {
+    for (size_t i = 0; i < clips.size(); ++i) {
+      EXPECT_TRUE(sameBytes(host.getFrame(clips[i], kDepthFrame).bytes, inputs[i]));
+    }
+  }
 }
 
 ::testing::AssertionResult sameBytes(const FrameBytes& actual, const FrameBytes& expected) {
@@ -127,6 +212,7 @@ FrameBytes expectedOutput(const FunctionFacts& function, const std::vector<Frame
   bool differ = reportDifference("Y", actual.y, expected.y, out);
   differ = reportDifference("U", actual.u, expected.u, out) || differ;
   differ = reportDifference("V", actual.v, expected.v, out) || differ;
+  differ = reportDifference("A", actual.a, expected.a, out) || differ;
   if (differ) return ::testing::AssertionFailure() << out.str();
   return ::testing::AssertionSuccess();
 }

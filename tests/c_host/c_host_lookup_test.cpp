@@ -1,12 +1,11 @@
 // Finding the host's functions in a program that linked the host library:
 // through the library that holds the caller's address, and through the
 // global scope when the address tells nothing.
-#include "plugin/c_host_lookup.h"
-
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include "hosts/avisynth_c/host_lookup.h"
 #include "tests/c_host/c_test_host.h"
 
 namespace quorvant::test::c_host {
@@ -16,6 +15,7 @@ void expectTheTestHostsFunctions(const AvsCFunctions& functions) {
 #define QUORVANT_EXPECT_FOUND(name, result, params) \
   EXPECT_EQ(reinterpret_cast<void*>(functions.name), dlsym(RTLD_DEFAULT, "avs_" #name)) << #name;
   QUORVANT_AVS_C_FUNCTIONS(QUORVANT_EXPECT_FOUND)
+  QUORVANT_AVS_C_OPTIONAL_FUNCTIONS(QUORVANT_EXPECT_FOUND)
 #undef QUORVANT_EXPECT_FOUND
 }
 

@@ -10,21 +10,20 @@ namespace quorvant::test::c_host {
 namespace {
 
 TEST_F(CEntryTest, CreatorWithoutStorageAnswersOutOfMemoryAndKeepsNothing) {
-  for (const OutOfMemoryCase& c : kOutOfMemoryCases) {
-    const FunctionFacts& function = *functionNamed(c.function);
+  for (const FunctionFacts& function : kFunctions) {
     // With no CPU flags a filter with storage would fail its checks instead.
     for (int cpuFlags : {kAllCpuFlags, 0}) {
-      SCOPED_TRACE(::testing::Message() << c.function << " CPU flags " << cpuFlags);
+      SCOPED_TRACE(::testing::Message() << function.name << " CPU flags " << cpuFlags);
       host.setCpuFlags(cpuFlags);
       const std::vector<ClipValue> clips =
           sourceClips(host, videoInfo(128, 4, 1), function.clipCount, FrameSharing::writable);
       resetRefusedNothrowRequests();
       const CallResult result = [&] {
         const NothrowNewFails noStorage;
-        return host.call(c.function, argumentsFor(function, clips));
+        return host.call(function.name, argumentsFor(function, clips));
       }();
       EXPECT_FALSE(result.clip);
-      EXPECT_EQ(result.error, c.message);
+      EXPECT_EQ(result.error, function.outOfMemory);
       EXPECT_EQ(refusedNothrowRequests(), 1);
       for (const ClipValue& clip : clips) EXPECT_EQ(clip.references(), 1);
       EXPECT_EQ(host.counts().handles, 0);

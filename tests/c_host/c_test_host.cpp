@@ -18,6 +18,9 @@
 #define QUORVANT_DECLARE_HOST_FUNCTION(name, result, params) \
   QUORVANT_C_TEST_HOST_EXPORT result avs_##name params;
 QUORVANT_AVS_C_FUNCTIONS(QUORVANT_DECLARE_HOST_FUNCTION)
+#ifndef QUORVANT_C_TEST_HOST_OLDER
+QUORVANT_AVS_C_OPTIONAL_FUNCTIONS(QUORVANT_DECLARE_HOST_FUNCTION)
+#endif
 #undef QUORVANT_DECLARE_HOST_FUNCTION
 QUORVANT_C_TEST_HOST_EXPORT void avs_release_value(AVS_Value value);
 QUORVANT_C_TEST_HOST_EXPORT int avs_get_version(AVS_Clip* clip);
@@ -38,23 +41,72 @@ namespace {
 constexpr int kInterfaceVersion = 12;
 constexpr int kGuardSize = 64;
 constexpr uint8_t kGuardByte = 0x5A;
+// The x86 flags, and on ARM the flag of its own that AviSynth+ reports there.
+#if defined(__aarch64__) || defined(_M_ARM64)
+constexpr int kDefaultCpuFlags =
+    AVS_CPU_MMX | AVS_CPU_INTEGER_SSE | AVS_CPU_SSE | AVS_CPU_SSE2 | AVS_CPU_ARM_NEON;
+#else
 constexpr int kDefaultCpuFlags = AVS_CPU_MMX | AVS_CPU_INTEGER_SSE | AVS_CPU_SSE | AVS_CPU_SSE2;
+#endif
 
 int roundUp(int value, int multiple) { return (value + multiple - 1) / multiple * multiple; }
 
-// 0 for Y (also the default plane 0), 1 for U, 2 for V.
+// 0 for Y (also the default plane 0), 1 for U, 2 for V, 3 for A.
 int planeIndex(int plane) {
-  switch (plane & 7) {
+  switch (plane & ~8) {  // without the "aligned" modifier
     case AVS_PLANAR_U:
       return 1;
     case AVS_PLANAR_V:
       return 2;
+    case AVS_PLANAR_A:
+      return 3;
     default:
       return 0;
   }
 }
 
-constexpr int kPlanes[3] = {AVS_PLANAR_Y, AVS_PLANAR_U, AVS_PLANAR_V};
+constexpr int kPlaneCount = 4;
+constexpr int kPlanes[kPlaneCount] = {AVS_PLANAR_Y, AVS_PLANAR_U, AVS_PLANAR_V, AVS_PLANAR_A};
+
+// The planes of a pixel type's frames, decoded from its bit fields as the
+// host does. Types that are not planar (YUY2, packed RGB) are laid out as
+// 8-bit 4:2:0: a plugin reads no more of them than the first plane.
+struct FrameShape {
+  int sampleBytes = 1;
+  bool planes[kPlaneCount] = {true, true, true, false};
+  int shiftX = 1;  // of U and V, log2
+  int shiftY = 1;
+};
+
+// A subsampling field: 3 none, 0 by 2, 1 by 4.
+int subsamplingShift(unsigned field) { return field == 3 ? 0 : field == 1 ? 2 : 1; }
+
+FrameShape frameShape(int pixelType) {
+  const unsigned type = unsigned(pixelType);
+  FrameShape shape;
+  if (!(type & 0x80000000u)) return shape;
+  switch ((type >> 16) & 7) {
+    case 0:
+      shape.sampleBytes = 1;
+      break;
+    case 2:
+      shape.sampleBytes = 4;  // float
+      break;
+    default:
+      shape.sampleBytes = 2;
+  }
+  if (type & 0x10000000u) {  // planar RGB: three planes of the full size
+    shape.shiftX = shape.shiftY = 0;
+    return shape;
+  }
+  shape.shiftX = subsamplingShift(type & 7);
+  shape.shiftY = subsamplingShift((type >> 8) & 7);
+  if ((type & 0xE0000000u) == 0xE0000000u) {  // greyscale: Y alone
+    shape.planes[1] = shape.planes[2] = false;
+  }
+  shape.planes[3] = (type & 0x08000000u) != 0;
+  return shape;
+}
 
 }  // namespace
 
@@ -116,24 +168,35 @@ struct PlaneLayout {
   size_t size() const { return size_t(pitch) * size_t(height > 0 ? height : 0); }
 };
 
-// A frame's memory: the three planes, each with guard bytes before it and
-// after the last. The guards are checked when the buffer is freed.
+// A frame's memory: the planes of its type, each with guard bytes before it
+// and after the last; a plane the type does not have is empty and sits
+// between guards. The guards are checked when the buffer is freed.
 struct FrameBuffer {
   HostState* state;
   std::atomic<long> references{1};
-  PlaneLayout planes[3];
+  PlaneLayout planes[kPlaneCount];
   std::vector<uint8_t> data;
 
-  // `lumaPitch` 0: each plane's width rounded up to the frame alignment.
+  // `lumaPitch` 0: each plane's row size rounded up to the frame alignment.
   FrameBuffer(HostState* host, const AVS_VideoInfo& vi, uint8_t fill, int lumaPitch) : state(host) {
-    const int widths[3] = {vi.width, vi.width >> 1, vi.width >> 1};
-    const int heights[3] = {vi.height, vi.height >> 1, vi.height >> 1};
+    const FrameShape shape = frameShape(vi.pixel_type);
     size_t offset = kGuardSize;
-    for (int p = 0; p < 3; ++p) {
-      const int pitch = lumaPitch > 0 ? (p == 0 ? lumaPitch : (lumaPitch + 1) / 2)
-                                      : roundUp(widths[p] > 0 ? widths[p] : 1, AVS_FRAME_ALIGN);
-      planes[p] = PlaneLayout{offset, pitch, widths[p], heights[p]};
-      offset += planes[p].size() + kGuardSize;
+    for (int p = 0; p < kPlaneCount; ++p) {
+      PlaneLayout& plane = planes[p];
+      plane = PlaneLayout{offset, 0, 0, 0};
+      if (!shape.planes[p]) {
+        offset += kGuardSize;
+        continue;
+      }
+      const bool chroma = p == 1 || p == 2;
+      const int shiftX = chroma ? shape.shiftX : 0;
+      const int width = vi.width >> shiftX;
+      plane.rowSize = width * shape.sampleBytes;
+      plane.height = vi.height >> (chroma ? shape.shiftY : 0);
+      const int ownPitch = (lumaPitch + (1 << shiftX) - 1) >> shiftX;
+      plane.pitch = lumaPitch > 0 ? roundUp(ownPitch, shape.sampleBytes)
+                                  : roundUp(plane.rowSize > 0 ? plane.rowSize : 1, AVS_FRAME_ALIGN);
+      offset += plane.size() + kGuardSize;
     }
     data.assign(offset, kGuardByte);
     for (const PlaneLayout& plane : planes) {
@@ -143,7 +206,7 @@ struct FrameBuffer {
 
   // A copy of another buffer's bytes, held once.
   FrameBuffer(const FrameBuffer& other) : state(other.state), data(other.data) {
-    std::copy(other.planes, other.planes + 3, planes);
+    std::copy(other.planes, other.planes + kPlaneCount, planes);
   }
   FrameBuffer& operator=(const FrameBuffer&) = delete;
 
@@ -172,9 +235,11 @@ struct AVS_VideoFrame {
   std::atomic<long> references{1};
   FrameBuffer* buffer;
   std::string madeBy;  // the source clip's name; empty for the host's new frames
+  quorvant::test::c_host::FrameProperties properties;
 
-  AVS_VideoFrame(HostState* host, FrameBuffer* shared, std::string maker = "")
-      : state(host), buffer(shared), madeBy(std::move(maker)) {
+  AVS_VideoFrame(HostState* host, FrameBuffer* shared, std::string maker = "",
+                 quorvant::test::c_host::FrameProperties map = {})
+      : state(host), buffer(shared), madeBy(std::move(maker)), properties(std::move(map)) {
     ++state->frames;
   }
   ~AVS_VideoFrame() {
@@ -191,8 +256,8 @@ namespace quorvant::test::c_host {
 namespace {
 
 AVS_VideoFrame* newFrame(HostState* state, const AVS_VideoInfo& vi, uint8_t fill, int lumaPitch,
-                         const std::string& madeBy = "") {
-  return new AVS_VideoFrame(state, new FrameBuffer(state, vi, fill, lumaPitch), madeBy);
+                         const std::string& madeBy = "", const FrameProperties& properties = {}) {
+  return new AVS_VideoFrame(state, new FrameBuffer(state, vi, fill, lumaPitch), madeBy, properties);
 }
 
 void releaseFrame(AVS_VideoFrame* frame) {
@@ -256,12 +321,13 @@ AVS_Value clipValue(Clip* clip) {
 class SourceClip : public Clip {
  public:
   SourceClip(HostState* host, const AVS_VideoInfo& info, SourceBytes sourceBytes, int lumaPitch,
-             FrameSharing framePolicy, std::string clipName)
+             FrameSharing framePolicy, std::string clipName, FrameProperties frameProperties)
       : Clip(host, info),
         bytes(std::move(sourceBytes)),
         pitch(lumaPitch),
         policy(framePolicy),
-        name(std::move(clipName)) {
+        name(std::move(clipName)),
+        properties(std::move(frameProperties)) {
     std::lock_guard<std::mutex> lock(state->mutex);
     state->sources.push_back(this);
   }
@@ -300,7 +366,7 @@ class SourceClip : public Clip {
 
  private:
   AVS_VideoFrame* render(int n) {
-    AVS_VideoFrame* frame = newFrame(state, vi, 0, pitch, name);
+    AVS_VideoFrame* frame = newFrame(state, vi, 0, pitch, name, properties);
     for (int p : kPlanes) {
       const PlaneLayout& plane = frame->plane(p);
       uint8_t* start = frame->start(p);
@@ -317,6 +383,7 @@ class SourceClip : public Clip {
   const int pitch;
   const FrameSharing policy;
   const std::string name;
+  const FrameProperties properties;
   std::mutex keptMutex;
   std::map<int, AVS_VideoFrame*> kept;
 };
@@ -418,7 +485,7 @@ bool FrameBytes::operator==(const FrameBytes& other) const {
     return a.pitch == b.pitch && a.rowSize == b.rowSize && a.height == b.height &&
            a.bytes == b.bytes;
   };
-  return same(y, other.y) && same(u, other.u) && same(v, other.v);
+  return same(y, other.y) && same(u, other.u) && same(v, other.v) && same(a, other.a);
 }
 
 ClipValue::~ClipValue() { avs_release_value(value); }
@@ -476,6 +543,14 @@ const std::string& Host::entryName() const { return state->entryName; }
 const std::vector<Registration>& Host::registrations() const { return state->registrations; }
 void Host::setCpuFlags(int flags) { state->cpuFlags = flags; }
 
+bool Host::offersPropertyFrames() const {
+#ifdef QUORVANT_C_TEST_HOST_OLDER
+  return false;
+#else
+  return true;
+#endif
+}
+
 ClipValue Host::sourceClip(const AVS_VideoInfo& vi, uint32_t seed, FrameSharing policy,
                            const std::string& name) {
   return sourceClip(
@@ -484,8 +559,10 @@ ClipValue Host::sourceClip(const AVS_VideoInfo& vi, uint32_t seed, FrameSharing 
 }
 
 ClipValue Host::sourceClip(const AVS_VideoInfo& vi, SourceBytes bytes, FrameSharing policy,
-                           const std::string& name, int lumaPitch) {
-  Clip* clip = new SourceClip(state.get(), vi, std::move(bytes), lumaPitch, policy, name);
+                           const std::string& name, int lumaPitch,
+                           const FrameProperties& properties) {
+  Clip* clip =
+      new SourceClip(state.get(), vi, std::move(bytes), lumaPitch, policy, name, properties);
   return ClipValue(clipValue(clip));
 }
 
@@ -559,9 +636,11 @@ FrameResult Host::getFrame(const ClipValue& clip, int n) {
   }
   result.ok = true;
   result.madeBy = frame->madeBy;
+  result.properties = frame->properties;
   result.bytes.y = capturePlane(frame, AVS_PLANAR_Y);
   result.bytes.u = capturePlane(frame, AVS_PLANAR_U);
   result.bytes.v = capturePlane(frame, AVS_PLANAR_V);
+  result.bytes.a = capturePlane(frame, AVS_PLANAR_A);
   releaseFrame(frame);
   return result;
 }
@@ -671,6 +750,20 @@ AVS_VideoFrame* avs_new_video_frame_a(AVS_ScriptEnvironment* env, const AVS_Vide
   return newFrame(state, *vi, kNewFrameByte, state->newFramePitch);
 }
 
+#ifndef QUORVANT_C_TEST_HOST_OLDER
+AVS_VideoFrame* avs_new_video_frame_p_a(AVS_ScriptEnvironment* env, const AVS_VideoInfo* vi,
+                                        const AVS_VideoFrame* prop_src, int) {
+  HostState* state = env->use();
+  env->error = nullptr;
+  if (state->injectFailure()) {
+    env->error = "injected failure: avs_new_video_frame_p_a";
+    return nullptr;
+  }
+  return newFrame(state, *vi, kNewFrameByte, state->newFramePitch, "",
+                  prop_src ? prop_src->properties : FrameProperties{});
+}
+#endif
+
 int avs_is_writable(const AVS_VideoFrame* frame) {
   return frame->references == 1 && frame->buffer->references == 1;
 }
@@ -678,7 +771,8 @@ int avs_is_writable(const AVS_VideoFrame* frame) {
 int avs_make_writable(AVS_ScriptEnvironment* env, AVS_VideoFrame** frame) {
   env->use();
   if (avs_is_writable(*frame)) return 0;
-  auto* copy = new AVS_VideoFrame((*frame)->state, new FrameBuffer(*(*frame)->buffer));
+  auto* copy = new AVS_VideoFrame((*frame)->state, new FrameBuffer(*(*frame)->buffer), "",
+                                  (*frame)->properties);
   releaseFrame(*frame);
   *frame = copy;
   return 1;

@@ -1,17 +1,26 @@
 // A host of the C plugin interface for the tests: a shared library that
 // exports the host functions a C plugin looks up (avs_*), with the interface's
-// reference rules, and loads a plugin by its path as the real host does. It
-// is strict where the real host is silent: it counts frames and clips still
-// held, writes past a plane's rows (guard bytes around every plane), frames
-// returned together with an error, uses of an environment after the call
-// that lent it, and it can make any host call that has a failure channel
-// fail.
+// reference rules, and loads a plugin by its path as the real host does. Its
+// frames have the planes of their pixel type (Y, U and V by the type's
+// subsampling, Y alone, or with alpha; two bytes a sample above 8 bits) and
+// a property map, which a new frame made with avs_new_video_frame_p_a copies
+// from its source frame. It is strict where the real host is silent: it
+// counts frames and clips still held, writes past a plane's rows (guard
+// bytes around every plane, and in place of the planes a frame does not
+// have), frames returned together with an error, uses of an environment
+// after the call that lent it, and it can make any host call that has a
+// failure channel fail.
+//
+// Built a second time as an older host (QUORVANT_C_TEST_HOST_OLDER: before
+// frame properties reached the C interface), which does not export
+// avs_new_video_frame_p_a.
 #ifndef QUORVANT_TESTS_C_HOST_C_TEST_HOST_H
 #define QUORVANT_TESTS_C_HOST_C_TEST_HOST_H
 
 #include <stdint.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,11 +37,12 @@ class HostState;
 // hence writable) or shared (the clip keeps a reference, as a cache does).
 enum class FrameSharing { writable, shared };
 
-// A description of a planar 4:2:0 clip.
+// A clip's description (default: planar 4:2:0, 8 bits).
 QUORVANT_C_TEST_HOST_API AVS_VideoInfo videoInfo(int width, int height, int frames,
                                                  unsigned pixelType = AVS_CS_YV12);
 
-// One plane of a frame over its whole pitch and height.
+// One plane of a frame over its whole pitch and height (all sizes in
+// bytes); a plane the frame does not have is 0 by 0 with pitch 0.
 struct PlaneBytes {
   int pitch = 0;
   int rowSize = 0;
@@ -44,15 +54,18 @@ struct PlaneBytes {
 };
 
 struct QUORVANT_C_TEST_HOST_API FrameBytes {
-  PlaneBytes y, u, v;
+  PlaneBytes y, u, v, a;
   bool operator==(const FrameBytes& other) const;
 };
+
+// A frame's property map, as far as the tests use it: integers by name.
+using FrameProperties = std::map<std::string, int64_t>;
 
 // The byte that new frames hold everywhere before a plugin writes them.
 constexpr uint8_t kNewFrameByte = 0xE7;
 
 // A byte of a source clip's frame n at column x (padding included), row y
-// of `plane` (AVS_PLANAR_Y, _U or _V): every value occurs.
+// of `plane` (AVS_PLANAR_Y, _U, _V or _A): every value occurs.
 QUORVANT_C_TEST_HOST_API uint8_t sourceByte(uint32_t seed, int plane, int n, int x, int y);
 
 // One counted reference to a clip, as a script variable holds it.
@@ -93,18 +106,19 @@ struct CallResult {
   std::string error;
 };
 
-// What a frame request answers: the frame's bytes and the name of the
-// source clip that made the frame (empty for a new frame of the host), or
-// the error text it failed with.
+// What a frame request answers: the frame's bytes, its properties and the
+// name of the source clip that made the frame (empty for a new frame of the
+// host), or the error text it failed with.
 struct FrameResult {
   bool ok = false;
   FrameBytes bytes;
+  FrameProperties properties;
   std::string madeBy;
   std::string error;
 };
 
-// The byte of a source clip's frame n at column x (padding included), row y
-// of `plane` (AVS_PLANAR_Y, _U or _V).
+// The byte of a source clip's frame n at column x in bytes (padding
+// included), row y of `plane` (AVS_PLANAR_Y, _U, _V or _A).
 using SourceBytes = std::function<uint8_t(int plane, int n, int x, int y)>;
 
 struct Registration {
@@ -143,19 +157,24 @@ class QUORVANT_C_TEST_HOST_API Host {
   const std::string& entryName() const;
   const std::vector<Registration>& registrations() const;
 
-  // The flag word avs_get_cpu_flags answers (default: MMX to SSE2).
+  // The flag word avs_get_cpu_flags answers (default: MMX to SSE2, and on
+  // ARM NEON).
   void setCpuFlags(int flags);
+  // Whether this host exports avs_new_video_frame_p_a (not as an older host).
+  bool offersPropertyFrames() const;
 
   // A source clip of `vi` whose frames hold sourceByte(seed, ...) over every
   // plane's whole pitch. `name` is logged when the clip is destroyed and
   // when it hands out a frame.
   ClipValue sourceClip(const AVS_VideoInfo& vi, uint32_t seed, FrameSharing policy,
                        const std::string& name = "");
-  // The same with bytes of the caller's choice, and a luma pitch of its
-  // choice (0: the width rounded up to the frame alignment; chroma pitches
-  // follow at half the luma pitch).
+  // The same with bytes of the caller's choice, a luma pitch in bytes of its
+  // choice (0: each plane's row size rounded up to the frame alignment; else
+  // U and V get the luma pitch divided by their subsampling, rounded up to
+  // whole samples, and alpha the luma pitch) and properties on every frame.
   ClipValue sourceClip(const AVS_VideoInfo& vi, SourceBytes bytes, FrameSharing policy,
-                       const std::string& name, int lumaPitch = 0);
+                       const std::string& name, int lumaPitch = 0,
+                       const FrameProperties& properties = {});
   // The luma pitch of the host's new frames (0: as for sources).
   void setNewFramePitch(int lumaPitch);
   // Frames kept by shared sources are released (a cache being flushed).
@@ -178,8 +197,9 @@ class QUORVANT_C_TEST_HOST_API Host {
   FrameResult getFrame(const ClipValue& clip, int n);
 
   // Fault injection: every host call with a failure channel (avs_get_frame,
-  // avs_new_video_frame_a, avs_get_write_ptr_p) is counted; the k-th one
-  // after arming fails (k = 0 disarms). fallibleCalls counts since arming.
+  // avs_new_video_frame_a and _p_a, avs_get_write_ptr_p of Y) is counted;
+  // the k-th one after arming fails (k = 0 disarms). fallibleCalls counts
+  // since arming.
   void failFallibleCall(long k);
   long fallibleCalls() const;
 

@@ -8,7 +8,8 @@
 #include <dlfcn.h>
 #include <stdio.h>
 
-#include "plugin/c_host_lookup.h"
+#include "conformance/facts.h"
+#include "hosts/avisynth_c/host_lookup.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ int main(int argc, char** argv) {
 
   using Smoke = int (*)(const char*);
   const auto smoke = reinterpret_cast<Smoke>(dlsym(host, "quorvant_c_test_host_smoke"));
-  check(smoke && smoke(argv[3]) == 6,
+  check(smoke && smoke(argv[3]) == quorvant::test::kFunctionCount,
         "the plugin's entry finds the host's functions and Sign gives its bytes");
 
   // Opened only now, so that the entry above could not have found it.

@@ -21,12 +21,14 @@ VSVideoInfo describe(const VSVideoFormat& format, int width, int height) {
 class VapourSynthErrorTest : public VapourSynthTest,
                              public ::testing::WithParamInterface<FunctionFacts> {};
 
-// The first clip: constant-format 8-bit integer GRAY or YUV of constant size.
-TEST_P(VapourSynthErrorTest, RefusesFirstClipsThatAreNot8BitGrayOrYuvOfConstantFormatAndSize) {
+// The first clip: constant-format integer GRAY or YUV of 8 to 16 bits and
+// constant size.
+TEST_P(VapourSynthErrorTest,
+       RefusesFirstClipsThatAreNotGrayOrYuvOf8To16BitsOfConstantFormatAndSize) {
   const FunctionFacts& function = GetParam();
   const std::string format =
       std::string(function.name) +
-      ": only constant-format 8-bit integer GRAY and YUV clips are supported";
+      ": only constant-format integer GRAY and YUV clips of 8 to 16 bits are supported";
   const std::string size =
       std::string(function.name) + ": only clips of constant dimensions are supported";
   struct Case {
@@ -35,10 +37,13 @@ TEST_P(VapourSynthErrorTest, RefusesFirstClipsThatAreNot8BitGrayOrYuvOfConstantF
     const std::string& message;
   };
   const Case cases[] = {
-      {"GRAY16", describe(videoFormat(cfGray, stInteger, 16, 0, 0), 8, 8), format},
-      {"YUV420P10", describe(videoFormat(cfYUV, stInteger, 10, 1, 1), 8, 8), format},
+      {"GRAY32", describe(videoFormat(cfGray, stInteger, 32, 0, 0), 8, 8), format},
+      {"YUV420P17", describe(videoFormat(cfYUV, stInteger, 17, 1, 1), 8, 8), format},
+      {"GRAYH", describe(videoFormat(cfGray, stFloat, 16, 0, 0), 8, 8), format},
       {"GRAYS", describe(videoFormat(cfGray, stFloat, 32, 0, 0), 8, 8), format},
+      {"YUV444PS", describe(videoFormat(cfYUV, stFloat, 32, 0, 0), 8, 8), format},
       {"RGB24", describe(videoFormat(cfRGB, stInteger, 8, 0, 0), 8, 8), format},
+      {"RGB48", describe(videoFormat(cfRGB, stInteger, 16, 0, 0), 8, 8), format},
       {"variable format", describe(VSVideoFormat{}, 8, 8), format},
       {"variable size", describe(yuv420p8(), 0, 0), size},
       {"variable height", describe(gray8(), 16, 0), size},

@@ -1,6 +1,6 @@
 // The frames the VapourSynth entry makes: the listed planes computed byte
 // by byte over exactly each plane's width, the other planes the first
-// clip's own (the same addresses), amounts taken modulo 256, and the
+// clip's own (the same addresses), amounts taken modulo 2^B, and the
 // output clip's description, requests and dependencies.
 #include <gtest/gtest.h>
 
@@ -170,27 +170,35 @@ TEST_F(VapourSynthTest, AShorterInputServesItsLastFrame) {
 INSTANTIATE_TEST_SUITE_P(Functions, VapourSynthFunctionTest, ::testing::ValuesIn(kFunctions),
                          functionName);
 
-// Amounts are 64-bit integers taken modulo 256: their low 8 bits.
-TEST_F(VapourSynthTest, AmountsAreTakenModulo256) {
+// Amounts are 64-bit integers taken modulo 2^B at B bits per sample: their
+// low B bits (at 8 bits, modulo 256).
+TEST_F(VapourSynthTest, AmountsAreTakenModuloTwoToTheDepth) {
   constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
   constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
   struct Case {
+    const char* layout;
     int64_t first;
     int64_t second;
-    int low8First;
-    int low8Second;
+    int lowFirst;  // the low B bits
+    int lowSecond;
   };
   const Case cases[] = {
-      {-1, -1, 255, 255},         {256, 0, 0, 0},           {300, -20, 44, 236},
-      {-200, 4294967306, 56, 10}, {-4294967296, 257, 0, 1}, {kMin, kMax, 0, 255},
+      {"YUV420P8", -1, -1, 255, 255},          {"YUV420P8", 256, 0, 0, 0},
+      {"YUV420P8", 300, -20, 44, 236},         {"YUV420P8", -200, 4294967306, 56, 10},
+      {"YUV420P8", -4294967296, 257, 0, 1},    {"YUV420P8", kMin, kMax, 0, 255},
+      {"GRAY16", -1, 65536, 65535, 0},         {"GRAY16", 256, 70000, 256, 4464},
+      {"GRAY16", -4294967296, 65537, 0, 1},    {"GRAY16", kMin, kMax, 0, 65535},
+      {"YUV420P9", -1, 512, 511, 0},           {"YUV420P9", 300, -300, 300, 212},
+      {"YUV420P9", 4294967306, kMax, 10, 511},
   };
-  Node s = patternClip(yuv420p8(), 67, 5, 1, 1);
-  Node u = patternClip(yuv420p8(), 67, 5, 1, 2);
-  Node l = patternClip(yuv420p8(), 67, 5, 1, 3);
-  Frame sf = frame(0, s.get()), uf = frame(0, u.get()), lf = frame(0, l.get());
-  const PlaneBytes sp = plane(sf.get(), 0), up = plane(uf.get(), 0), lp = plane(lf.get(), 0);
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.first << ", " << c.second);
+    SCOPED_TRACE(::testing::Message() << c.layout << ": " << c.first << ", " << c.second);
+    const SampleLayout& layout = *vapourSynthLayoutNamed(c.layout);
+    Node s = patternClip(videoFormat(layout), 67, 5, 1, 1);
+    Node u = patternClip(videoFormat(layout), 67, 5, 1, 2);
+    Node l = patternClip(videoFormat(layout), 67, 5, 1, 3);
+    Frame sf = frame(0, s.get()), uf = frame(0, u.get()), lf = frame(0, l.get());
+    const PlaneBytes sp = plane(sf.get(), 0), up = plane(uf.get(), 0), lp = plane(lf.get(), 0);
     Node shifted =
         call("ShiftedMinimum",
              Arguments().clip("clip", s.get()).integer("shift", c.first).clip("limit", u.get()));
@@ -200,12 +208,14 @@ TEST_F(VapourSynthTest, AmountsAreTakenModulo256) {
                                      .clip("lower", l.get())
                                      .integer("upper_margin", c.first)
                                      .integer("lower_margin", c.second));
-    const std::vector<uint8_t> shiftedRows = plane(frame(0, shifted.get()).get(), 0).rows;
-    const std::vector<uint8_t> clampedRows = plane(frame(0, clamped.get()).get(), 0).rows;
-    for (size_t i = 0; i < sp.rows.size(); ++i) {
-      ASSERT_EQ(shiftedRows[i], formula::shiftedMinimum(sp.rows[i], c.low8First, up.rows[i]));
-      ASSERT_EQ(clampedRows[i],
-                formula::clamp(sp.rows[i], up.rows[i], c.low8First, lp.rows[i], c.low8Second));
+    Frame shiftedFrame = frame(0, shifted.get()), clampedFrame = frame(0, clamped.get());
+    const PlaneBytes shiftedPlane = plane(shiftedFrame.get(), 0);
+    const PlaneBytes clampedPlane = plane(clampedFrame.get(), 0);
+    for (size_t i = 0; i < sp.rows.size() / size_t(sp.sampleBytes); ++i) {
+      ASSERT_EQ(shiftedPlane.sample(i),
+                formula::shiftedMinimumAt(layout.bits, sp.sample(i), c.lowFirst, up.sample(i)));
+      ASSERT_EQ(clampedPlane.sample(i), formula::clampAt(layout.bits, sp.sample(i), up.sample(i),
+                                                         c.lowFirst, lp.sample(i), c.lowSecond));
     }
   }
 }

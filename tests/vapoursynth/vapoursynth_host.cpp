@@ -88,10 +88,15 @@ bool sameFormat(const VSVideoFormat& a, const VSVideoFormat& b) {
          a.subSamplingH == b.subSamplingH;
 }
 
+// The host's formats: integer samples of 8 to 32 bits in 1, 2 or 4 bytes,
+// float samples of 16 or 32 bits in 2 or 4 bytes.
 bool validFormat(const VSVideoFormat& f) {
   if (f.colorFamily < cfGray || f.colorFamily > cfYUV) return false;
   if (f.sampleType != stInteger && f.sampleType != stFloat) return false;
   if (f.bitsPerSample < 8 || f.bitsPerSample > 32) return false;
+  if (f.sampleType == stFloat && f.bitsPerSample != 16 && f.bitsPerSample != 32) return false;
+  const int bytes = f.bitsPerSample <= 8 ? 1 : f.bitsPerSample <= 16 ? 2 : 4;
+  if (f.bytesPerSample != bytes) return false;
   if (f.subSamplingW < 0 || f.subSamplingW > 4 || f.subSamplingH < 0 || f.subSamplingH > 4) {
     return false;
   }

@@ -1,7 +1,5 @@
 #include "tests/vapoursynth/vapoursynth_test_support.h"
 
-#include <map>
-
 #include "conformance/case_list.h"
 #include "tests/plugin_test_support.h"
 
@@ -19,32 +17,29 @@ VSVideoFormat videoFormat(int colorFamily, int sampleType, int bitsPerSample, in
                        colorFamily == cfGray ? 1 : 3};
 }
 
+VSVideoFormat videoFormat(const SampleLayout& layout) {
+  return videoFormat(layout.greyscale ? cfGray : cfYUV, stInteger, layout.bits, layout.chromaShiftX,
+                     layout.chromaShiftY);
+}
+
+int PlaneBytes::sample(size_t i) const {
+  if (sampleBytes == 1) return rows[i];
+  return rows[2 * i] | rows[2 * i + 1] << 8;
+}
+
 VSVideoFormat gray8() { return videoFormat(cfGray, stInteger, 8, 0, 0); }
 VSVideoFormat yuv420p8() { return videoFormat(cfYUV, stInteger, 8, 1, 1); }
-
-const std::vector<std::string>& argumentNames(const FunctionFacts& function) {
-  static const std::map<std::string, std::vector<std::string>> names = {
-      {"SimpleAverage", {"clipa", "clipb"}},
-      {"Clamp", {"clip", "upper", "lower", "upper_margin", "lower_margin"}},
-      {"ShiftedMinimum", {"clip", "shift", "limit"}},
-      {"SubtractAndSign", {"clipa", "clipb"}},
-      {"Sign", {"clip"}},
-      {"Unsign", {"clip"}},
-  };
-  return names.at(function.name);
-}
 
 Arguments scriptArguments(const FunctionFacts& function, const std::vector<VSNode*>& clips,
                           const int* integers) {
   Arguments arguments;
-  const std::vector<std::string>& names = argumentNames(function);
   size_t clip = 0;
   size_t integer = 0;
   for (size_t i = 0; function.parameters[i]; ++i) {
     if (function.parameters[i] == 'c') {
-      arguments.clip(names[i], clips[clip++]);
+      arguments.clip(function.vapourSynthNames[i], clips[clip++]);
     } else {
-      arguments.integer(names[i], integers[integer++]);
+      arguments.integer(function.vapourSynthNames[i], integers[integer++]);
     }
   }
   return arguments;
@@ -118,25 +113,32 @@ PlaneBytes VapourSynthTest::plane(const VSFrame* frame, int p) const {
   bytes.address = api->getReadPtr(frame, p);
   bytes.width = api->getFrameWidth(frame, p);
   bytes.height = api->getFrameHeight(frame, p);
+  bytes.sampleBytes = api->getVideoFrameFormat(frame)->bytesPerSample;
   const ptrdiff_t stride = api->getStride(frame, p);
   if (!bytes.address) return bytes;
+  const int rowBytes = bytes.width * bytes.sampleBytes;
   for (int y = 0; y < bytes.height; ++y) {
     const uint8_t* row = bytes.address + stride * y;
-    bytes.rows.insert(bytes.rows.end(), row, row + bytes.width);
+    bytes.rows.insert(bytes.rows.end(), row, row + rowBytes);
     if (y + 1 < bytes.height)
-      bytes.padding.insert(bytes.padding.end(), row + bytes.width, row + stride);
+      bytes.padding.insert(bytes.padding.end(), row + rowBytes, row + stride);
   }
   return bytes;
 }
 
 std::vector<uint8_t> VapourSynthTest::expectedPlane(const FunctionFacts& function,
                                                     const int* integers,
-                                                    const std::vector<PlaneBytes>& inputs) {
+                                                    const std::vector<PlaneBytes>& inputs,
+                                                    int bits) {
+  const int sampleBytes = bytesPerSampleAt(bits);
   std::vector<uint8_t> expected(inputs[0].rows.size());
-  for (size_t i = 0; i < expected.size(); ++i) {
-    uint8_t in[kMaxClips] = {};
-    for (size_t k = 0; k < inputs.size(); ++k) in[k] = inputs[k].rows[i];
-    expected[i] = function.formula(in, integers);
+  for (size_t i = 0; i < expected.size() / size_t(sampleBytes); ++i) {
+    int in[kMaxClips] = {};
+    for (size_t k = 0; k < inputs.size(); ++k) in[k] = inputs[k].sample(i);
+    const int sample = function.formulaAt(bits, in, integers);
+    for (int b = 0; b < sampleBytes; ++b) {
+      expected[i * size_t(sampleBytes) + size_t(b)] = uint8_t(sample >> (8 * b));
+    }
   }
   return expected;
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "conformance/case_list.h"
 #include "conformance/facts.h"
 #include "tests/vapoursynth/vapoursynth_host.h"
 
@@ -37,22 +38,26 @@ VSVideoFormat videoFormat(int colorFamily, int sampleType, int bitsPerSample, in
 VSVideoFormat gray8();
 VSVideoFormat yuv420p8();
 
-// One plane of a frame: its address, and its bytes row by row over its
-// width, then what lies between the width and the stride of each row but
-// the last.
+// A format of VapourSynth's with the layout's fields (integer samples).
+VSVideoFormat videoFormat(const SampleLayout& layout);
+
+// One plane of a frame: its address, its width in samples, and its bytes
+// row by row over its width, then what lies between the width and the
+// stride of each row but the last.
 struct PlaneBytes {
   const uint8_t* address = nullptr;
   int width = 0;
   int height = 0;
+  int sampleBytes = 1;
   std::vector<uint8_t> rows;
   std::vector<uint8_t> padding;
+
+  // Sample i of the rows (two bytes, little-endian, above 8 bits).
+  int sample(size_t i) const;
 };
 
-// VapourSynth's names of a function's arguments, in the script's order.
-const std::vector<std::string>& argumentNames(const FunctionFacts& function);
-
 // A call's arguments: the clips and the script integers, each in argument
-// order, put in the script's order under VapourSynth's names.
+// order, put in the script's order under VapourSynth's names (the facts').
 Arguments scriptArguments(const FunctionFacts& function, const std::vector<VSNode*>& clips,
                           const int* integers);
 // The script integers of a case that does not choose its own: the
@@ -89,9 +94,10 @@ class VapourSynthTest : public ::testing::Test {
   Frame frame(int n, VSNode* node);
   PlaneBytes plane(const VSFrame* frame, int p) const;
 
-  // The function's output plane from its inputs' planes (argument order).
+  // The function's output plane from its inputs' planes (argument order),
+  // whose samples have `bits` bits.
   static std::vector<uint8_t> expectedPlane(const FunctionFacts& function, const int* integers,
-                                            const std::vector<PlaneBytes>& inputs);
+                                            const std::vector<PlaneBytes>& inputs, int bits = 8);
 
   VapourSynthHost host;
 };

@@ -1,0 +1,212 @@
+// The entry a VapourSynth host (API 4) calls once per core that loads the
+// library: it names the plugin and registers the six functions in
+// VapourSynth's conventions. The creator reads one call's arguments, checks
+// its clips and planes, and makes the filter node.
+#include <stdarg.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <new>
+
+#include "filters/function_table.h"
+#include "hosts/vapoursynth/filter.h"
+#include "interfaces/vapoursynth.h"
+#include "kernels/instruction_set.h"
+
+namespace quorvant {
+namespace {
+
+constexpr char kIdentifier[] = "org.quorvant.quorvant";
+constexpr char kNamespace[] = "quorvant";
+constexpr int kPluginVersion = (QUORVANT_VERSION_MAJOR << 16) | QUORVANT_VERSION_MINOR;
+constexpr char kReturnType[] = "clip:vnode;";
+constexpr char kPlanes[] = "planes";
+
+// A function's argument string in VapourSynth: argument i is the script's
+// argument i of its row, under the row's name for it (clips `vnode`,
+// amounts `int`), then the optional list of planes.
+struct ArgumentString {
+  char text[256];
+};
+ArgumentString argumentString(const ScriptFunction& function) {
+  ArgumentString arguments = {};
+  size_t length = 0;
+  for (int i = 0; function.parameters[i] && length < sizeof arguments.text; ++i) {
+    length += size_t(snprintf(arguments.text + length, sizeof arguments.text - length, "%s:%s;",
+                              argumentName(function, i),
+                              function.parameters[i] == 'c' ? "vnode" : "int"));
+  }
+  if (length < sizeof arguments.text) {
+    snprintf(arguments.text + length, sizeof arguments.text - length, "%s:int[]:opt;", kPlanes);
+  }
+  return arguments;
+}
+
+// Sets "<function>: <message>" as the call's error.
+#if defined(__GNUC__)
+__attribute__((format(printf, 4, 5)))
+#endif
+void callError(VSMap* out, const VSAPI* vsapi, const char* function, const char* format, ...) {
+  char message[256];
+  int length = snprintf(message, sizeof message, "%s: ", function);
+  va_list arguments;
+  va_start(arguments, format);
+  vsnprintf(message + length, sizeof message - size_t(length), format, arguments);
+  va_end(arguments);
+  vsapi->mapSetError(out, message);
+}
+
+// The filter of a call being made: given back with its node references
+// when the call fails before the host holds it.
+class PendingFilter {
+ public:
+  PendingFilter(VapourSynthFilter* filter, const VSAPI* vsapi) : filter(filter), vsapi(vsapi) {}
+  ~PendingFilter() {
+    if (filter) freeVapourSynthFilter(filter, nullptr, vsapi);
+  }
+  PendingFilter(const PendingFilter&) = delete;
+  PendingFilter& operator=(const PendingFilter&) = delete;
+
+  VapourSynthFilter* get() const { return filter; }
+  VapourSynthFilter* operator->() const { return filter; }
+  VapourSynthFilter* release() {
+    VapourSynthFilter* held = filter;
+    filter = nullptr;
+    return held;
+  }
+
+ private:
+  VapourSynthFilter* filter;
+  const VSAPI* vsapi;
+};
+
+// Reads the clips in the kernel's order: false (with the call's error set)
+// when one cannot be read or does not fit the first.
+bool readClips(const ScriptFunction& function, const VSMap* in, VSMap* out, const VSAPI* vsapi,
+               VapourSynthFilter& filter) {
+  for (int i = 0; i < inputCount(function); ++i) {
+    const char* key = argumentName(function, i == 0 ? 0 : function.extraClips[i - 1].position);
+    int error = peSuccess;
+    VSNode* node = vsapi->mapGetNode(in, key, 0, &error);
+    if (!node || error != peSuccess) {
+      callError(out, vsapi, function.name, "argument %s cannot be read as a clip", key);
+      return false;
+    }
+    filter.inputs[filter.inputCount++] = node;
+  }
+  const VSVideoInfo* clips[kMaxClips] = {};
+  for (int i = 0; i < filter.inputCount; ++i) clips[i] = vsapi->getVideoInfo(filter.inputs[i]);
+  if (const char* fault = clipsFault(function, clips)) {
+    callError(out, vsapi, function.name, "%s", fault);
+    return false;
+  }
+  filter.vi = *clips[0];
+  for (int i = 0; i < filter.inputCount; ++i) {
+    filter.lastFrame[i] = clips[i]->numFrames - 1;
+    filter.firstUse[i] = i;
+    for (int j = 0; j < i; ++j) {
+      if (filter.inputs[j] == filter.inputs[i]) {
+        filter.firstUse[i] = j;
+        break;
+      }
+    }
+  }
+  return true;
+}
+
+// Reads the amounts (64-bit values) and makes the call of the first clip's
+// sample size: its kernel, of the most capable form that the processor has,
+// and its amounts, each the low bits of its value.
+bool readCall(const ScriptFunction& function, const VSMap* in, VSMap* out, const VSAPI* vsapi,
+              VapourSynthFilter& filter) {
+  int64_t values[kMaxArguments] = {};
+  for (int i = 0; i < function.amountCount; ++i) {
+    const Operand& amount = function.amounts[i];
+    int error = peSuccess;
+    values[amount.position] = vsapi->mapGetInt(in, amount.name, 0, &error);
+    if (error != peSuccess) {
+      callError(out, vsapi, function.name, "argument %s cannot be read as an integer", amount.name);
+      return false;
+    }
+  }
+  filter.call = lumaCall(function, filter.vi.format.bitsPerSample, kEveryInstructionSet,
+                         RowCover::exact, [&values](int position) { return values[position]; });
+  return true;
+}
+
+// The planes to compute: plane 0 unless listed; each listed plane must
+// exist and be listed once.
+bool readPlanes(const ScriptFunction& function, const VSMap* in, VSMap* out, const VSAPI* vsapi,
+                VapourSynthFilter& filter) {
+  const int count = vsapi->mapNumElements(in, kPlanes);
+  if (count < 0) return true;
+  bool* computed = filter.call.computed;
+  computed[0] = false;
+  for (int i = 0; i < count; ++i) {
+    int error = peSuccess;
+    const int64_t plane = vsapi->mapGetInt(in, kPlanes, i, &error);
+    if (error != peSuccess) {
+      callError(out, vsapi, function.name, "argument planes cannot be read as integers");
+      return false;
+    }
+    if (plane < 0 || plane >= filter.vi.format.numPlanes) {
+      callError(out, vsapi, function.name, "plane index %lld is out of range", (long long)plane);
+      return false;
+    }
+    if (computed[plane]) {
+      callError(out, vsapi, function.name, "plane %lld is listed twice", (long long)plane);
+      return false;
+    }
+    computed[plane] = true;
+  }
+  return true;
+}
+
+void VS_CALL createFilter(const VSMap* in, VSMap* out, void* userData, VSCore* core,
+                          const VSAPI* vsapi) {
+  const ScriptFunction& function = *static_cast<const ScriptFunction*>(userData);
+  PendingFilter filter(new (std::nothrow) VapourSynthFilter(), vsapi);
+  if (!filter.get()) {
+    callError(out, vsapi, function.name, "out of memory");
+    return;
+  }
+  if (!readClips(function, in, out, vsapi, *filter.get()) ||
+      !readCall(function, in, out, vsapi, *filter.get()) ||
+      !readPlanes(function, in, out, vsapi, *filter.get())) {
+    return;
+  }
+
+  // Output frame n needs frame n of every input: strictly spatial, unless an
+  // input is shorter (its last frame then serves the rest).
+  VSFilterDependency dependencies[kMaxClips];
+  int dependencyCount = 0;
+  for (int i = 0; i < filter->inputCount; ++i) {
+    if (filter->firstUse[i] != i) continue;
+    const bool spatial = filter->lastFrame[i] >= filter->vi.numFrames - 1;
+    dependencies[dependencyCount++] = {filter->inputs[i], spatial ? rpStrictSpatial : rpGeneral};
+  }
+  VSNode* node = vsapi->createVideoFilter2(function.name, &filter->vi, getVapourSynthFrame,
+                                           freeVapourSynthFilter, fmParallel, dependencies,
+                                           dependencyCount, filter.get(), core);
+  if (!node) {
+    callError(out, vsapi, function.name, "the host did not create the filter");
+    return;
+  }
+  filter.release();  // the node holds it now, and gives it back to freeVapourSynthFilter
+  vsapi->mapConsumeNode(out, "clip", node, maAppend);
+}
+
+}  // namespace
+}  // namespace quorvant
+
+extern "C" __attribute__((visibility("default"))) void VS_CALL
+VapourSynthPluginInit2(VSPlugin* plugin, const VSPLUGINAPI* vspapi) {
+  using namespace quorvant;
+  vspapi->configPlugin(kIdentifier, kNamespace, kPluginDescription, kPluginVersion,
+                       VS_API_VERSION_4_0, 0, plugin);
+  for (const ScriptFunction& function : kScriptFunctions) {
+    vspapi->registerFunction(function.name, argumentString(function).text, kReturnType,
+                             createFilter, const_cast<ScriptFunction*>(&function), plugin);
+  }
+}

@@ -1,0 +1,220 @@
+#include "hosts/vapoursynth/filter.h"
+
+#include <stddef.h>
+#include <stdio.h>
+
+#include "filters/clip_checks.h"
+
+namespace quorvant {
+namespace {
+
+bool sameFormat(const VSVideoFormat& a, const VSVideoFormat& b) {
+  return a.colorFamily == b.colorFamily && a.sampleType == b.sampleType &&
+         a.bitsPerSample == b.bitsPerSample && a.subSamplingW == b.subSamplingW &&
+         a.subSamplingH == b.subSamplingH;
+}
+
+// A format the entry takes; a width that counts only for a clip of a
+// constant size (the host says 0 for a size that varies), so that the
+// minimum width of 1 refuses any other.
+ClipDescription describe(const VSVideoInfo& vi) {
+  const VSVideoFormat& format = vi.format;
+  const bool taken = (format.colorFamily == cfGray || format.colorFamily == cfYUV) &&
+                     format.sampleType == stInteger && format.bitsPerSample >= 8 &&
+                     format.bitsPerSample <= 16;
+  const int countedWidth = vi.width > 0 && vi.height > 0 ? vi.width : 0;
+  return ClipDescription{taken, countedWidth, vi.width, vi.height, format.bitsPerSample};
+}
+
+// No width minimum beyond a constant size, no CPU check.
+constexpr CheckRules kVapourSynthCheckRules = {1, false};
+
+// Sets "<function>: <what>" as the frame's error; the host keeps its own copy.
+void frameError(const VapourSynthFilter& filter, const char* what, VSFrameContext* frameCtx,
+                const VSAPI* vsapi) {
+  char message[160];
+  snprintf(message, sizeof message, "%s: %s", filter.call.function->name, what);
+  vsapi->setFilterError(message, frameCtx);
+}
+
+int frameNumber(const VapourSynthFilter& filter, int i, int n) {
+  return n < filter.lastFrame[i] ? n : filter.lastFrame[i];
+}
+
+// A frame that one call holds, or one that it shares with another handle of
+// the call (the same node given twice), which does not release it.
+class VapourSynthFrame {
+ public:
+  VapourSynthFrame() = default;
+  VapourSynthFrame(const VSAPI* vsapi, const VSFrame* frame, VSFrame* writable, bool owner)
+      : vsapi(vsapi), frame(frame), writable(writable), owner(owner) {}
+  VapourSynthFrame(VapourSynthFrame&& other)
+      : vsapi(other.vsapi), frame(other.frame), writable(other.writable), owner(other.owner) {
+    other.frame = nullptr;
+  }
+  VapourSynthFrame& operator=(VapourSynthFrame&& other) {
+    if (this != &other) {
+      reset();
+      vsapi = other.vsapi;
+      frame = other.frame;
+      writable = other.writable;
+      owner = other.owner;
+      other.frame = nullptr;
+    }
+    return *this;
+  }
+  ~VapourSynthFrame() { reset(); }
+
+  bool operator!() const { return !frame; }
+  const VSFrame* get() const { return frame; }
+  VSFrame* getWritable() const { return writable; }
+  const VSFrame* release() {
+    const VSFrame* held = frame;
+    frame = nullptr;
+    return held;
+  }
+
+ private:
+  void reset() {
+    if (frame && owner) vsapi->freeFrame(frame);
+    frame = nullptr;
+  }
+  const VSAPI* vsapi = nullptr;
+  const VSFrame* frame = nullptr;
+  VSFrame* writable = nullptr;  // a new frame's
+  bool owner = false;
+};
+
+// VapourSynth's frames for one output frame, once the host has every input
+// frame ready. Failures set the frame's error. Each distinct node's frame is
+// fetched once; the output is always a new frame whose planes that are not
+// computed are the first clip's, passed on without a copy.
+class VapourSynthFrames {
+ public:
+  using Frame = VapourSynthFrame;
+
+  VapourSynthFrames(const VapourSynthFilter& filter, int n, VSFrameContext* frameCtx, VSCore* core,
+                    const VSAPI* vsapi)
+      : filter(filter), n(n), frameCtx(frameCtx), core(core), vsapi(vsapi) {}
+
+  Frame fetch(int clip) {
+    const int node = filter.firstUse[clip];
+    if (fetched[node]) return Frame(vsapi, fetched[node], nullptr, false);
+    Frame frame(vsapi,
+                vsapi->getFrameFilter(frameNumber(filter, node, n), filter.inputs[node], frameCtx),
+                nullptr, true);
+    if (!frame) {
+      frameError(filter, "an input frame is missing", frameCtx, vsapi);
+      return Frame();
+    }
+    // Of its clip's format and size (checked when the call was made), so
+    // that no plane is smaller than the output's.
+    const VSVideoFormat* format = vsapi->getVideoFrameFormat(frame.get());
+    if (!format || !sameFormat(*format, filter.vi.format) ||
+        vsapi->getFrameWidth(frame.get(), 0) != filter.vi.width ||
+        vsapi->getFrameHeight(frame.get(), 0) != filter.vi.height) {
+      frameError(filter, "an input frame does not have its clip's format and size", frameCtx,
+                 vsapi);
+      return Frame();
+    }
+    fetched[node] = frame.get();
+    return frame;
+  }
+
+  bool writable(const Frame&) { return false; }
+
+  Frame newFrame(const Frame& first) {
+    const VSFrame* planeSources[kMaxPlanes] = {};
+    int planes[kMaxPlanes] = {};
+    for (int p = 0; p < filter.vi.format.numPlanes; ++p) {
+      planeSources[p] = filter.call.computed[p] ? nullptr : first.get();
+      planes[p] = p;
+    }
+    VSFrame* output = vsapi->newVideoFrame2(&filter.vi.format, filter.vi.width, filter.vi.height,
+                                            planeSources, planes, first.get(), core);
+    if (!output) {
+      frameError(filter, "the host made no output frame", frameCtx, vsapi);
+      return Frame();
+    }
+    return Frame(vsapi, output, output, true);
+  }
+
+  PlaneView readView(const Frame& frame, int plane) {
+    return PlaneView{vsapi->getReadPtr(frame.get(), plane),
+                     int(vsapi->getStride(frame.get(), plane)), rowBytes(frame, plane),
+                     vsapi->getFrameHeight(frame.get(), plane)};
+  }
+  MutablePlaneView writeView(Frame& frame, int plane) {
+    return MutablePlaneView{vsapi->getWritePtr(frame.getWritable(), plane),
+                            int(vsapi->getStride(frame.get(), plane)), rowBytes(frame, plane),
+                            vsapi->getFrameHeight(frame.get(), plane)};
+  }
+  void planeUnreachable() {
+    frameError(filter, "a plane of a frame cannot be reached", frameCtx, vsapi);
+  }
+
+ private:
+  int rowBytes(const Frame& frame, int plane) const {
+    return vsapi->getFrameWidth(frame.get(), plane) * filter.call.kernel.sampleBytes;
+  }
+
+  const VapourSynthFilter& filter;
+  const int n;
+  VSFrameContext* const frameCtx;
+  VSCore* const core;
+  const VSAPI* const vsapi;
+  const VSFrame* fetched[kMaxClips] = {};  // by the first index holding each node
+};
+
+}  // namespace
+
+const char* clipsFault(const ScriptFunction& function, const VSVideoInfo* const* clips) {
+  ClipDescription descriptions[kMaxClips];
+  for (int i = 0; i < inputCount(function); ++i) descriptions[i] = describe(*clips[i]);
+  switch (checkClips(function, descriptions, 0, kVapourSynthCheckRules)) {
+    case ClipFault::none:
+      break;
+    case ClipFault::format:
+      return "only constant-format integer GRAY and YUV clips of 8 to 16 bits are supported";
+    case ClipFault::tooNarrow:
+    case ClipFault::missingCpu:
+      return "only clips of constant dimensions are supported";
+    case ClipFault::widthsDiffer:
+    case ClipFault::heightsDiffer:
+    case ClipFault::depthsDiffer:
+      return "all clips must have the same format and dimensions";
+  }
+  // Formats are compared whole, beyond what the checks compare.
+  for (int i = 1; i < inputCount(function); ++i) {
+    if (!sameFormat(clips[i]->format, clips[0]->format)) {
+      return "all clips must have the same format and dimensions";
+    }
+  }
+  return nullptr;
+}
+
+const VSFrame* VS_CALL getVapourSynthFrame(int n, int activationReason, void* instanceData,
+                                           void** /*frameData*/, VSFrameContext* frameCtx,
+                                           VSCore* core, const VSAPI* vsapi) {
+  const VapourSynthFilter& filter = *static_cast<const VapourSynthFilter*>(instanceData);
+  if (activationReason == arInitial) {
+    // Frame n of every input (its last frame when it is shorter), each node once.
+    for (int i = 0; i < filter.inputCount; ++i) {
+      if (filter.firstUse[i] == i) {
+        vsapi->requestFrameFilter(frameNumber(filter, i, n), filter.inputs[i], frameCtx);
+      }
+    }
+    return nullptr;
+  }
+  if (activationReason != arAllFramesReady) return nullptr;  // arError: nothing is held
+  VapourSynthFrames frames(filter, n, frameCtx, core, vsapi);
+  return computeFrame(filter.call, frames).release();
+}
+
+void VS_CALL freeVapourSynthFilter(void* instanceData, VSCore*, const VSAPI* vsapi) {
+  VapourSynthFilter* filter = static_cast<VapourSynthFilter*>(instanceData);
+  for (int i = 0; i < filter->inputCount; ++i) vsapi->freeNode(filter->inputs[i]);
+  delete filter;
+}
+
+}  // namespace quorvant
