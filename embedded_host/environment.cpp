@@ -10,7 +10,6 @@
 #include "embedded_host/c_interface.h"
 #include "embedded_host/pixel_type.h"
 #include "embedded_host/plugin_library.h"
-#include "embedded_host/source_clip.h"
 
 namespace quorvant::embedded {
 
@@ -229,11 +228,6 @@ AVSValue Environment::call(const std::string& name, const std::vector<AVSValue>&
   if (std::all_of(items.begin(), items.end(),
                   [](const ParamItem& item) { return item.repeat == 0 || item.repeat == '?'; })) {
     padded.resize(std::max(padded.size(), items.size()));
-  }
-  for (const AVSValue& arg : padded) {
-    if (!arg.IsClip()) continue;
-    const PClip clip = arg.AsClip();
-    if (auto* source = dynamic_cast<CountedSource*>(clip.operator->())) source->noteUse();
   }
   if (function->applyC) return callCFunction(*this, *function, padded);
   // The array value points at the elements without owning them.

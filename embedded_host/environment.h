@@ -84,7 +84,14 @@ class PluginLibrary;
 
 class Environment : public IScriptEnvironment {
  public:
+  // The x86 flags the version-2 entry reads, and on ARM also the flag that
+  // AviSynth+ reports there for NEON (the C entry's; 0x01, CPUF_FORCE on x86).
+#if defined(__aarch64__) || defined(_M_ARM64)
+  static constexpr int kDefaultCpuFlags =
+      CPUF_MMX | CPUF_INTEGER_SSE | CPUF_SSE | CPUF_SSE2 | AVS_CPU_ARM_NEON;
+#else
   static constexpr int kDefaultCpuFlags = CPUF_MMX | CPUF_INTEGER_SSE | CPUF_SSE | CPUF_SSE2;
+#endif
 
   Environment();
   ~Environment() override;
@@ -144,8 +151,7 @@ class Environment : public IScriptEnvironment {
   // Calls a registered function by name with positional arguments, checking
   // them against its parameter string first. Optional parameters ([name]t)
   // may be given in order after the others, as in the host; those left out
-  // are passed as undefined values. Each clip argument that is a CountedSource
-  // (embedded_host/source_clip.h) learns of the use.
+  // are passed as undefined values.
   AVSValue call(const std::string& name, const std::vector<AVSValue>& args);
   const RegisteredFunction* findFunction(const std::string& name) const;
   const std::vector<RegisteredFunction>& functions() const { return table; }

@@ -36,23 +36,31 @@ class HostSource : public IClip {
 
 enum class FrameSharing { writable, shared };
 
-// A source whose frames are handed over to the one use that asks for them
-// when the script uses it once, and shared among the uses (kept, never
-// writable) when it uses it several times. The host counts the uses as it
-// passes the clip to functions (Environment::call); the source reads the
-// count when a frame is asked for, by then final.
+// A source whose frames are handed over to the one request that asks for
+// them when a frame of any clip made from it asks for its frame at most
+// once, and shared among the requests (kept, never writable) otherwise.
+// The script's calls note, as each is made, how often one frame of the
+// clip it makes may ask the source for one (a clip used twice by a call,
+// or two clips each made from it); the source reads the most noted when a
+// frame is asked for, by then final.
 class CountedSource : public HostSource {
  public:
   using HostSource::HostSource;
-  void noteUse() { uses.fetch_add(1, std::memory_order_relaxed); }
+  void noteRequestsPerFrame(int requests) {
+    int most = mostRequests.load(std::memory_order_relaxed);
+    while (requests > most &&
+           !mostRequests.compare_exchange_weak(most, requests, std::memory_order_relaxed)) {
+    }
+  }
 
  protected:
   FrameSharing sharing() const {
-    return uses.load(std::memory_order_relaxed) > 1 ? FrameSharing::shared : FrameSharing::writable;
+    return mostRequests.load(std::memory_order_relaxed) > 1 ? FrameSharing::shared
+                                                            : FrameSharing::writable;
   }
 
  private:
-  std::atomic<int> uses{0};
+  std::atomic<int> mostRequests{0};
 };
 
 // The last few frames a source handed out under the shared policy, by

@@ -6,11 +6,12 @@
 // (embedded_host/stream_clip.h).
 //
 // How a Y4M clip answers requests is decided by its uses (CountedSource):
-//  - used once, each request gets a frame of its own that it may write
-//    into (a stream hands each frame over once);
-//  - used several times, the requests for a frame share one frame that
-//    none may write into (the clip keeps its last few), so that every use
-//    sees the picture as it came.
+//  - asked once for each frame, each request gets a frame of its own that
+//    it may write into (a stream hands each frame over once);
+//  - asked several times (used several times, or through a clip used
+//    several times), the requests for a frame share one frame that none
+//    may write into (the clip keeps its last few), so that every use sees
+//    the picture as it came.
 // Either way a file and a pipe of the same video give the same frames.
 #ifndef QUORVANT_EMBEDDED_HOST_Y4M_SOURCE_H
 #define QUORVANT_EMBEDDED_HOST_Y4M_SOURCE_H

@@ -151,6 +151,12 @@ AVSValue Evaluator::call(const std::string& name, std::vector<AVSValue> argument
                            " calls one on another)",
                        where);
   }
+  Requests requests;
+  for (const AVSValue& argument : arguments) {
+    if (!argument.IsClip()) continue;
+    for (const auto& [source, count] : requestsOf(argument.AsClip())) requests[source] += count;
+  }
+  for (const auto& [source, count] : requests) source->noteRequestsPerFrame(count);
   AVSValue result;
   try {
     result = env.call(function->name, arguments);
@@ -164,7 +170,7 @@ AVSValue Evaluator::call(const std::string& name, std::vector<AVSValue> argument
     const auto firstClip = std::find_if(arguments.begin(), arguments.end(),
                                         [](const AVSValue& argument) { return argument.IsClip(); });
     made[static_cast<void*>(clip)] =
-        Made{clip, depth, firstClip == arguments.end() ? PClip() : firstClip->AsClip()};
+        Made{clip, depth, firstClip == arguments.end() ? PClip() : firstClip->AsClip(), requests};
   }
   return result;
 }
@@ -181,6 +187,14 @@ PClip Evaluator::lengthSource(const PClip& clip) const {
     source = it->second.firstClip;
   }
   return source;
+}
+
+Evaluator::Requests Evaluator::requestsOf(const PClip& clip) const {
+  if (auto* source = dynamic_cast<embedded::CountedSource*>(clip.operator->())) {
+    return Requests{{source, 1}};
+  }
+  const auto it = made.find(static_cast<void*>(clip));
+  return it == made.end() ? Requests() : it->second.requests;
 }
 
 int Evaluator::chainDepth(const std::vector<AVSValue>& arguments) const {

@@ -19,6 +19,11 @@
 // raised it. Values returned hold clips whose code may live in a plugin:
 // drop them before the environment.
 //
+// Each call tells the counted sources below its clip arguments (Y4M
+// sources) how often one frame of the clip it makes may ask them for a
+// frame, before the function runs: a source asked once hands its frames
+// over (embedded_host/source_clip.h).
+//
 // A clip's frame is computed by calls nested as deep as its chain of
 // filters, on the stack of the thread that asks: a call that would make a
 // chain deeper than kMaxChainDepth is refused, so that no frame is ever
@@ -26,12 +31,14 @@
 #ifndef QUORVANT_RUNNER_SCRIPT_EVALUATOR_H
 #define QUORVANT_RUNNER_SCRIPT_EVALUATOR_H
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "embedded_host/environment.h"
+#include "embedded_host/source_clip.h"
 #include "interfaces/avisynth.h"
 #include "runner/script_syntax.h"
 
@@ -61,6 +68,9 @@ class Evaluator {
   bool lookUp(const std::string& name, AVSValue& value);
   // The depth of the chain a call makes of its clip arguments.
   int chainDepth(const std::vector<AVSValue>& arguments) const;
+  // How often one frame of a clip asks each counted source below it for one.
+  using Requests = std::map<embedded::CountedSource*, int>;
+  Requests requestsOf(const PClip& clip) const;
 
   embedded::Environment& env;
   // Each clip the script has made, held so that its address is not reused,
@@ -69,6 +79,7 @@ class Evaluator {
     PClip clip;
     int depth;
     PClip firstClip;
+    Requests requests;
   };
   std::unordered_map<const void*, Made> made;
 };

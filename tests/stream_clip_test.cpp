@@ -119,19 +119,18 @@ TEST(StreamClip, DeclaresItsWindowAndLearnsItsEnd) {
   EXPECT_EQ(stream.end(), 3);
 }
 
-AVSValue AVS_CDECL FirstArgument(AVSValue args, void*, IScriptEnvironment*) { return args[0]; }
-
-// As the host passes the stream to functions, it counts the uses: used
-// once, each frame is handed over (writable, and gone once taken); used
-// twice, the requests share each frame, which none may write.
-TEST(StreamClip, UsesDecideWhetherFramesAreHandedOver) {
+// Asked once for each frame, the stream hands each frame over (writable,
+// and gone once taken); asked twice, the requests share each frame, which
+// none may write.
+TEST(StreamClip, RequestsPerFrameDecideWhetherFramesAreHandedOver) {
   const std::string bytes = "YUV4MPEG2 W16 H2 F25:1\n" + frameRecord(1) + frameRecord(2);
   for (const int uses : {1, 2}) {
     SCOPED_TRACE(uses);
     embedded::Environment env;
-    env.AddFunction("Use", "c+", FirstArgument, nullptr);
     const PClip clip = new embedded::StreamClip(env, streamOf(bytes), "Y4MSource: -: ", 4);
-    env.call("Use", std::vector<AVSValue>(size_t(uses), AVSValue(clip)));
+    auto& stream = *static_cast<embedded::StreamClip*>(clip.operator->());
+    stream.noteRequestsPerFrame(uses);
+    stream.noteRequestsPerFrame(1);  // the most noted counts
     PVideoFrame first = clip->GetFrame(0, &env);
     EXPECT_EQ(first->IsWritable(), uses == 1);
     if (uses == 1) {

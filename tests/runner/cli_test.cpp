@@ -338,10 +338,26 @@ std::string layoutFrame(size_t bytes, int bits, int n) {
   return frame;
 }
 
+// The video with each luma sample's top bit flipped (at its depth): what
+// Sign makes of it.
+std::string withSignedLuma(const std::string& video, size_t frameBytes, size_t lumaBytes,
+                           int bits) {
+  std::string flipped = video;
+  const size_t sampleBytes = bits > 8 ? 2 : 1;
+  for (size_t frame = video.find('\n') + 1; frame < video.size(); frame += 6 + frameBytes) {
+    for (size_t i = sampleBytes - 1; i < lumaBytes; i += sampleBytes) {
+      flipped[frame + 6 + i] = char(uint8_t(flipped[frame + 6 + i]) ^ (1u << ((bits - 1) % 8)));
+    }
+  }
+  return flipped;
+}
+
 // Every layout ffmpeg's Y4M muxer writes (9 bits aside) is read, told
 // apart by --info, and written back with the same tags and bytes, from a
 // file or a pipe, also through a filter of the host (MergeChroma, for the
-// layouts with chroma).
+// layouts with chroma). The library computes at every depth: Sign in the
+// source's frame, and Clamp into a new frame that keeps the first clip's
+// chroma and description.
 TEST(RunnerY4M, EveryLayoutPassesThroughWithItsTags) {
   const struct {
     const char* tags;
@@ -386,6 +402,16 @@ TEST(RunnerY4M, EveryLayoutPassesThroughWithItsTags) {
       const ProgramResult result = runQuorvant({"-e", script}, video);
       EXPECT_EQ(result.status, 0) << result.err;
       EXPECT_TRUE(result.out == video);
+    }
+    const std::string flipped = withSignedLuma(
+        video, bytes, y4mFrameBytes(160, 16, "mono") * y4mSampleBytes(layout.chroma), layout.bits);
+    for (const std::string& script :
+         {"Y4MSource(\"" + path + "\").Sign", std::string("Y4MSource(\"-\").Sign"),
+          std::string("t = Y4MSource(\"-\").Sign\nClamp(t, t, t, 0, 0)")}) {
+      SCOPED_TRACE(script);
+      const ProgramResult result = runQuorvant({"-e", script}, video);
+      EXPECT_EQ(result.status, 0) << result.err;
+      EXPECT_TRUE(result.out == flipped);
     }
   }
 }
@@ -436,6 +462,12 @@ TEST(RunnerMessages, ScriptFaultsNameFileLineAndColumn) {
   const ProgramResult plugin = runQuorvant({script});
   EXPECT_EQ(plugin.status, 1);
   EXPECT_EQ(plugin.err, "quorvant: " + script + ":4:3: Clamp: heights do not match.\n");
+
+  // Clips of different depths in one call: the library's own message.
+  const ProgramResult depths = runQuorvant(
+      {"-e", "a = TestPattern(160, 16, 1)\nSimpleAverage(a, TestPattern(160, 16, 1, 10))"});
+  EXPECT_EQ(depths.status, 1);
+  EXPECT_EQ(depths.err, "quorvant: command line:2:1: SimpleAverage: bit depths do not match.\n");
 
   const ProgramResult syntax = runQuorvant({"-e", "x = 1\nSign(x"});
   EXPECT_EQ(syntax.status, 1);

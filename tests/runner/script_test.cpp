@@ -154,6 +154,9 @@ TEST(ScriptFaults, MessageAndLocation) {
       {"Unsign(TestPattern(126, 16, 1))", "Sign requires frame width at least 128.", 1, 1},
       {pair + "  Clamp(a, a, b, 0, 0)", "Clamp: heights do not match.", 3, 3},
       {pair + "a.SubtractAndSign(b)", "SubtractAndSign: heights do not match.", 3, 3},
+      {"Clamp(TestPattern(160, 16, 1, 16), TestPattern(160, 16, 1), TestPattern(160, 16, 1), 0, "
+       "0)",
+       "Clamp: bit depths do not match.", 1, 1},
       // Argument checking, before the creator runs.
       {"Foo(1)", "there is no function named \"Foo\"", 1, 1},
       {"x = y", "there is no variable or function named \"y\"", 1, 5},
