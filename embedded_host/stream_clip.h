@@ -1,8 +1,8 @@
 // A clip read once, in order, from a Y4M stream (a pipe, a FIFO). Frames
 // are read when they are first asked for and kept until they are taken:
-// as embedded_host/y4m_source.h says, a clip used once hands each frame
-// over once, to be written into; a clip used several times gives its last
-// few frames to every request. Frames computed in flight ask a little out
+// as embedded_host/y4m_source.h says, a clip asked once for each frame
+// hands it over once, to be written into; a clip asked several times gives
+// its last few frames to every request. Frames computed in flight ask a little out
 // of order, which the kept frames absorb; a request behind them is
 // refused, never answered with another frame. Memory stays flat however
 // long the stream.
