@@ -7,12 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "embedded_host/c_interface.h"
+#include "embedded_host/pixel_type.h"
 #include "embedded_host/plugin_library.h"
 
 namespace quorvant::embedded {
-
-// A frame object of the pool: the shared layout followed by nothing private.
-struct Environment::PoolFrame : VideoFrame {};
 
 // A buffer of the pool; its data starts at a page (4096-byte) boundary, so
 // that where its planes sit within their pages does not hang on the state
@@ -51,10 +50,11 @@ std::string format(const char* fmt, va_list args) {
 }
 
 // One item of a parameter string: a type letter, optional '*' (any number)
-// or '+' (one or more); items with a [name] are optional and only named.
+// or '+' (one or more); items with a [name] are optional (given in order
+// after the others, since scripts here have no named arguments).
 struct ParamItem {
   char type;
-  char repeat;  // 0, '*' or '+'
+  char repeat;  // 0, '*', '+', or '?' for an optional one
 };
 
 std::vector<ParamItem> positionalItems(const std::string& params) {
@@ -70,7 +70,8 @@ std::vector<ParamItem> positionalItems(const std::string& params) {
     }
     ParamItem item{params[i++], 0};
     if (i < params.size() && (params[i] == '*' || params[i] == '+')) item.repeat = params[i++];
-    if (!named) items.push_back(item);
+    if (named && !item.repeat) item.repeat = '?';
+    items.push_back(item);
   }
   return items;
 }
@@ -105,11 +106,47 @@ bool matchFrom(const std::vector<ParamItem>& items, size_t item, const std::vect
   // A repeated item takes as many as it can, then gives back as needed.
   size_t end = arg;
   while (end < args.size() && valueHasType(args[end], p.type)) ++end;
+  if (p.repeat == '?') end = std::min(end, arg + 1);
   const size_t least = p.repeat == '+' ? arg + 1 : arg;
   for (size_t stop = end + 1; stop-- > least;) {
     if (matchFrom(items, item + 1, args, stop)) return true;
   }
   return false;
+}
+
+// Writes `value` (an 8-bit one, scaled to the depth) into every sample of
+// `bytes` bytes.
+void fillSamples(BYTE* data, size_t bytes, uint8_t value, int bits) {
+  if (bits <= 8) {
+    std::memset(data, value, bytes);
+    return;
+  }
+  const unsigned sample = unsigned(value) << (bits - 8);
+  for (size_t i = 0; i + 1 < bytes; i += 2) {
+    data[i] = BYTE(sample & 0xFF);
+    data[i + 1] = BYTE(sample >> 8);
+  }
+}
+
+struct PlaneSize {
+  int rowSize;
+  int height;
+};
+
+PlaneSize planeSize(const VideoFrame& frame, int plane) {
+  switch (plane) {
+    case 0:
+    case PLANAR_Y:
+      return {frame.row_size, frame.height};
+    case PLANAR_U:
+    case PLANAR_V: {
+      if (!frame.pitchUV) return {0, 0};
+      const HostFrame& host = static_cast<const HostFrame&>(frame);
+      return {host.rowSizeUV, host.heightUV};
+    }
+    default:
+      return {0, 0};
+  }
 }
 
 }  // namespace
@@ -155,7 +192,12 @@ void Environment::ThrowError(const char* fmt, ...) {
 
 void Environment::AddFunction(const char* name, const char* params, ApplyFunc apply,
                               void* user_data) {
-  table.push_back(RegisteredFunction{name, params, apply, user_data});
+  table.push_back(RegisteredFunction{name, params, apply, nullptr, user_data});
+}
+
+void Environment::addCFunction(const char* name, const char* params, AVS_ApplyFunc apply,
+                               void* userData) {
+  table.push_back(RegisteredFunction{name, params, nullptr, apply, userData});
 }
 
 bool Environment::FunctionExists(const char* name) { return findFunction(name) != nullptr; }
@@ -179,8 +221,17 @@ AVSValue Environment::call(const std::string& name, const std::vector<AVSValue>&
   if (!argumentsMatch(function->params, args)) {
     throw ScriptError("invalid arguments to function \"" + function->name + "\"");
   }
+  // Optional parameters left out are passed as undefined values, when every
+  // parameter takes one argument.
+  std::vector<AVSValue> padded = args;
+  const std::vector<ParamItem> items = positionalItems(function->params);
+  if (std::all_of(items.begin(), items.end(),
+                  [](const ParamItem& item) { return item.repeat == 0 || item.repeat == '?'; })) {
+    padded.resize(std::max(padded.size(), items.size()));
+  }
+  if (function->applyC) return callCFunction(*this, *function, padded);
   // The array value points at the elements without owning them.
-  const AVSValue packed(args.data(), int(args.size()));
+  const AVSValue packed(padded.data(), int(padded.size()));
   return function->apply(packed, function->userData, this);
 }
 
@@ -237,9 +288,8 @@ VideoFrameBuffer* Environment::takeBuffer(int size) {
   return poolBuffers.back().get();
 }
 
-VideoFrame* Environment::takeFrame(VideoFrameBuffer* buffer, int offset, int pitch, int rowSize,
-                                   int height, int offsetU, int offsetV, int pitchUV) {
-  PoolFrame* frame = nullptr;
+HostFrame* Environment::takeFrame(VideoFrameBuffer* buffer, const HostFrame& like) {
+  HostFrame* frame = nullptr;
   for (auto& candidate : poolFrames) {
     if (avs_atomic_load(&candidate->refcount) == 0) {
       frame = candidate.get();
@@ -247,18 +297,21 @@ VideoFrame* Environment::takeFrame(VideoFrameBuffer* buffer, int offset, int pit
     }
   }
   if (!frame) {
-    poolFrames.push_back(std::make_unique<PoolFrame>());
+    poolFrames.push_back(std::make_unique<HostFrame>());
     frame = poolFrames.back().get();
   }
   frame->refcount = 0;  // the handle that receives it counts the first reference
   frame->vfb = buffer;
-  frame->offset = offset;
-  frame->pitch = pitch;
-  frame->row_size = rowSize;
-  frame->height = height;
-  frame->offsetU = offsetU;
-  frame->offsetV = offsetV;
-  frame->pitchUV = pitchUV;
+  frame->offset = like.offset;
+  frame->pitch = like.pitch;
+  frame->row_size = like.row_size;
+  frame->height = like.height;
+  frame->offsetU = like.offsetU;
+  frame->offsetV = like.offsetV;
+  frame->pitchUV = like.pitchUV;
+  frame->rowSizeUV = like.rowSizeUV;
+  frame->heightUV = like.heightUV;
+  frame->properties = like.properties;
   return frame;
 }
 
@@ -276,27 +329,40 @@ PVideoFrame Environment::newFrame(const VideoInfo& vi, int align, std::optional<
     ThrowError("NewVideoFrame: unsupported frame size %dx%d", vi.width, vi.height);
   }
   const int alignment = std::max(align, int(FRAME_ALIGN));
-  const bool planar = vi.IsYV12();
-  const int rowSize = planar ? vi.width : vi.RowSize();
-  const int pitch = roundUp(rowSize, alignment) + extraPitch;
-  const int rowSizeUV = planar ? vi.width / 2 : 0;
-  const int pitchUV = planar ? roundUp(rowSizeUV, alignment) + extraPitch / 2 : 0;
-  const int heightUV = planar ? vi.height / 2 : 0;
-  const int offsetU = roundUp(pitch * vi.height, alignment);
-  const int offsetV = roundUp(offsetU + pitchUV * heightUV, alignment);
-  const int size = offsetV + pitchUV * heightUV;
+  // Other types that pass the version-2 interface's YV12 test are laid
+  // out as its frames are, 8-bit 4:2:0.
+  std::optional<y4m::Sampling> sampling = samplingOf(vi.pixel_type);
+  if (!sampling && vi.IsYV12()) sampling = y4m::Sampling{};
+  HostFrame layout{};
+  layout.row_size = sampling ? vi.width * sampling->bytesPerSample() : vi.RowSize();
+  layout.height = vi.height;
+  layout.pitch = roundUp(layout.row_size, alignment);
+  if (sampling && sampling->hasChroma()) {
+    layout.rowSizeUV = (vi.width >> sampling->chromaShiftX()) * sampling->bytesPerSample();
+    layout.heightUV = vi.height >> sampling->chromaShiftY();
+    // The version-2 interface's own accessors take U and V rows for half
+    // the luma row: the pitch holds that much (more than a 4:1:1 row), so
+    // that a filter believing them reads nothing outside the buffer.
+    layout.pitchUV = roundUp(std::max(layout.rowSizeUV, layout.row_size / 2), alignment);
+    layout.offsetU = roundUp(layout.pitch * vi.height, alignment);
+    layout.offsetV = roundUp(layout.offsetU + layout.pitchUV * layout.heightUV, alignment);
+  }
+  const int lumaSize = layout.pitch * vi.height;
+  const int size = layout.pitchUV ? layout.offsetV + layout.pitchUV * layout.heightUV : lumaSize;
 
   PVideoFrame result;
   {
     std::lock_guard<std::mutex> lock(poolMutex);
     VideoFrameBuffer* buffer = takeBuffer(size);
-    result = takeFrame(buffer, 0, pitch, rowSize, vi.height, planar ? offsetU : 0,
-                       planar ? offsetV : 0, pitchUV);
+    result = takeFrame(buffer, layout);
   }
   if (fill) {
+    const int bits = sampling ? sampling->bits : 8;
     BYTE* data = result->vfb->data;
-    if (fill->luma) std::memset(data, *fill->luma, size_t(pitch) * size_t(vi.height));
-    if (planar) std::memset(data + offsetU, fill->chroma, size_t(size - offsetU));
+    if (fill->luma) fillSamples(data, size_t(lumaSize), *fill->luma, bits);
+    if (layout.pitchUV) {
+      fillSamples(data + layout.offsetU, size_t(size - layout.offsetU), fill->chroma, bits);
+    }
   }
   return result;
 }
@@ -308,8 +374,7 @@ bool Environment::MakeWritable(PVideoFrame* pvf) {
   {
     std::lock_guard<std::mutex> lock(poolMutex);
     VideoFrameBuffer* buffer = takeBuffer(source->vfb->data_size);
-    copy = takeFrame(buffer, source->offset, source->pitch, source->row_size, source->height,
-                     source->offsetU, source->offsetV, source->pitchUV);
+    copy = takeFrame(buffer, static_cast<const HostFrame&>(*source.operator->()));
   }
   std::memcpy(copy->vfb->data, source->vfb->data, size_t(source->vfb->data_size));
   *pvf = copy;
@@ -335,19 +400,30 @@ void Environment::CheckVersion(int version) {
 
 PVideoFrame Environment::Subframe(PVideoFrame src, int rel_offset, int new_pitch, int new_row_size,
                                   int new_height) {
-  std::lock_guard<std::mutex> lock(poolMutex);
-  avs_atomic_increment(&src->vfb->refcount);
-  return takeFrame(src->vfb, src->offset + rel_offset, new_pitch, new_row_size, new_height, 0, 0,
-                   0);
+  return SubframePlanar(src, rel_offset, new_pitch, new_row_size, new_height, 0, 0, 0);
 }
 
+// As the version-2 interface has it: chroma rows half the new row size and
+// half the new height.
 PVideoFrame Environment::SubframePlanar(PVideoFrame src, int rel_offset, int new_pitch,
                                         int new_row_size, int new_height, int rel_offsetU,
                                         int rel_offsetV, int new_pitchUV) {
+  HostFrame layout{};
+  layout.offset = src->offset + rel_offset;
+  layout.pitch = new_pitch;
+  layout.row_size = new_row_size;
+  layout.height = new_height;
+  if (new_pitchUV) {
+    layout.offsetU = src->offsetU + rel_offsetU;
+    layout.offsetV = src->offsetV + rel_offsetV;
+    layout.pitchUV = new_pitchUV;
+    layout.rowSizeUV = new_row_size >> 1;
+    layout.heightUV = new_height >> 1;
+  }
+  layout.properties = propertiesOf(*src.operator->());
   std::lock_guard<std::mutex> lock(poolMutex);
   avs_atomic_increment(&src->vfb->refcount);
-  return takeFrame(src->vfb, src->offset + rel_offset, new_pitch, new_row_size, new_height,
-                   src->offsetU + rel_offsetU, src->offsetV + rel_offsetV, new_pitchUV);
+  return takeFrame(src->vfb, layout);
 }
 
 int Environment::SetMemoryMax(int mem) { return mem; }
@@ -355,11 +431,11 @@ int Environment::SetWorkingDir(const char*) { return -1; }
 void* Environment::ManageCache(int, void*) { return nullptr; }
 bool Environment::PlanarChromaAlignment(PlanarChromaAlignmentMode) { return true; }
 
-std::string Environment::loadPlugin(const std::string& path) {
-  auto library = std::make_unique<PluginLibrary>(path);
+std::string Environment::loadPlugin(const std::string& path, PluginEntry entry) {
+  auto library = std::make_unique<PluginLibrary>(path, entry);
   PluginLibrary& loaded = *library;
   plugins.push_back(std::move(library));
-  return loaded.initialise(this);
+  return loaded.initialise(*this);
 }
 
 void Environment::failHostCall(long number) {
@@ -392,6 +468,18 @@ FramePoolStats Environment::poolStats() const {
     stats.buffersInUse += avs_atomic_load(&buffer->refcount) != 0;
   }
   return stats;
+}
+
+int planeRowSize(const VideoFrame& frame, int plane) { return planeSize(frame, plane).rowSize; }
+
+int planeHeight(const VideoFrame& frame, int plane) { return planeSize(frame, plane).height; }
+
+std::shared_ptr<const FrameProperties> propertiesOf(const VideoFrame& frame) {
+  return static_cast<const HostFrame&>(frame).properties;
+}
+
+void setProperties(VideoFrame& frame, std::shared_ptr<const FrameProperties> properties) {
+  static_cast<HostFrame&>(frame).properties = std::move(properties);
 }
 
 }  // namespace quorvant::embedded

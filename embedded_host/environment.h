@@ -1,7 +1,10 @@
 // The embedded host's script environment: a function table that checks
 // arguments against parameter strings as the host does, pooled frames with
-// the host's counting and writability rules, settable CPU flags, and hooks
-// for tests (a fill for new frames, a host call that raises on demand).
+// the host's counting and writability rules (in every layout of
+// embedded_host/pixel_type.h, with properties), settable CPU flags, and
+// hooks for tests (a fill for new frames, a host call that raises on
+// demand). Plugins are loaded through the version-2 entry, or through the
+// C interface's (embedded_host/c_interface.h) as AviSynth+ loads them.
 #ifndef QUORVANT_EMBEDDED_HOST_ENVIRONMENT_H
 #define QUORVANT_EMBEDDED_HOST_ENVIRONMENT_H
 
@@ -16,24 +19,59 @@
 
 #include "embedded_host/script_error.h"
 #include "interfaces/avisynth.h"
+#include "interfaces/avisynth_c.h"
+#include "y4m/format.h"
 
 namespace quorvant::embedded {
 
+// A script function: its creator is a version-2 one (apply) or a C
+// interface one (applyC), the other null.
 struct RegisteredFunction {
   std::string name;
   std::string params;
   ApplyFunc apply;
+  AVS_ApplyFunc applyC;
   void* userData;
 };
 
 // What a new frame's bytes hold before anyone writes them: neutral by
 // default; tests choose sentinels to see which bytes a filter wrote. No
 // luma value leaves the luma plane as the pool hands it out (for hosts
-// whose filters write every luma row of their new frames).
+// whose filters write every luma row of their new frames). The values are
+// 8-bit ones: deeper samples get them scaled (128 is 512 at 10 bits).
 struct FrameFill {
   std::optional<uint8_t> luma = 16;
   uint8_t chroma = 128;
 };
+
+// What a frame says about its picture, as a Y4M header states it
+// (interlacing, aspect, chroma siting, colour range): sources set it on
+// their frames, and it travels with them to the output.
+using FrameProperties = y4m::Description;
+
+// Every frame of the embedded host is one of these: the interface's layout,
+// then what that layout cannot say (chroma planes that are not half the
+// luma plane's size) and the frame's properties.
+struct HostFrame : VideoFrame {
+  int rowSizeUV;  // bytes of a U or V row; 0 without chroma
+  int heightUV;
+  std::shared_ptr<const FrameProperties> properties;  // none: nothing is known
+};
+
+// Row size in bytes and height of a plane (Y, also 0, U or V) of a frame
+// of the embedded host, in every layout; 0 for a plane it does not have.
+int planeRowSize(const VideoFrame& frame, int plane);
+int planeHeight(const VideoFrame& frame, int plane);
+
+// A frame's properties (empty when it has none), and setting them on a
+// frame that only the caller holds yet.
+std::shared_ptr<const FrameProperties> propertiesOf(const VideoFrame& frame);
+void setProperties(VideoFrame& frame, std::shared_ptr<const FrameProperties> properties);
+
+// Which entry loadPlugin calls: the version-2 entry, or as AviSynth+ does,
+// the C interface's first (avisynth_c_plugin_init2, then
+// avisynth_c_plugin_init), the version-2 one when it has neither.
+enum class PluginEntry { avisynth2, cInterfaceFirst };
 
 struct FramePoolStats {
   size_t frames = 0;        // frame objects the pool owns
@@ -46,7 +84,14 @@ class PluginLibrary;
 
 class Environment : public IScriptEnvironment {
  public:
+  // The x86 flags the version-2 entry reads, and on ARM also the flag that
+  // AviSynth+ reports there for NEON (the C entry's; 0x01, CPUF_FORCE on x86).
+#if defined(__aarch64__) || defined(_M_ARM64)
+  static constexpr int kDefaultCpuFlags =
+      CPUF_MMX | CPUF_INTEGER_SSE | CPUF_SSE | CPUF_SSE2 | AVS_CPU_ARM_NEON;
+#else
   static constexpr int kDefaultCpuFlags = CPUF_MMX | CPUF_INTEGER_SSE | CPUF_SSE | CPUF_SSE2;
+#endif
 
   Environment();
   ~Environment() override;
@@ -87,8 +132,6 @@ class Environment : public IScriptEnvironment {
 
   // --- the host's own side ---
   void setCpuFlags(int flags) { cpuFlags = flags; }
-  // Extra bytes added to the pitch of every new frame (beyond width rounded to 16).
-  void setExtraPitch(int bytes) { extraPitch = bytes; }
   // nullopt leaves new frames as the pool hands them out (as real hosts do).
   void setFrameFill(std::optional<FrameFill> fill) { frameFill = fill; }
   // A new frame for a source that writes every row of it: never filled.
@@ -97,11 +140,18 @@ class Environment : public IScriptEnvironment {
 
   // Loads a plugin library (dlopen), calls its entry as a host does and
   // answers the entry's description string. The library stays loaded for
-  // the environment's life.
-  std::string loadPlugin(const std::string& path);
+  // the environment's life. Through the C entry, the library finds the
+  // host's functions only where the program exports them
+  // (embedded_host/c_exports.cpp).
+  std::string loadPlugin(const std::string& path, PluginEntry entry = PluginEntry::avisynth2);
+
+  // A function with a creator of the C interface (its add_function).
+  void addCFunction(const char* name, const char* params, AVS_ApplyFunc apply, void* userData);
 
   // Calls a registered function by name with positional arguments, checking
-  // them against its parameter string first.
+  // them against its parameter string first. Optional parameters ([name]t)
+  // may be given in order after the others, as in the host; those left out
+  // are passed as undefined values.
   AVSValue call(const std::string& name, const std::vector<AVSValue>& args);
   const RegisteredFunction* findFunction(const std::string& name) const;
   const std::vector<RegisteredFunction>& functions() const { return table; }
@@ -118,15 +168,13 @@ class Environment : public IScriptEnvironment {
   FramePoolStats poolStats() const;
 
  private:
-  struct PoolFrame;
   struct PoolBuffer;
   PVideoFrame newFrame(const VideoInfo& vi, int align, std::optional<FrameFill> fill);
   VideoFrameBuffer* takeBuffer(int size);
-  VideoFrame* takeFrame(VideoFrameBuffer* buffer, int offset, int pitch, int rowSize, int height,
-                        int offsetU, int offsetV, int pitchUV);
+  // A frame of the pool laid out as `like` says (its properties too).
+  HostFrame* takeFrame(VideoFrameBuffer* buffer, const HostFrame& like);
 
   int cpuFlags = kDefaultCpuFlags;
-  int extraPitch = 0;
   std::optional<FrameFill> frameFill = FrameFill{};
   std::vector<RegisteredFunction> table;
   std::map<std::string, AVSValue> variables;
@@ -135,7 +183,7 @@ class Environment : public IScriptEnvironment {
   std::vector<std::unique_ptr<PluginLibrary>> plugins;
 
   mutable std::mutex poolMutex;  // guards the pool and the saved strings
-  std::vector<std::unique_ptr<PoolFrame>> poolFrames;
+  std::vector<std::unique_ptr<HostFrame>> poolFrames;
   std::vector<std::unique_ptr<PoolBuffer>> poolBuffers;
 
   mutable std::mutex faultMutex;

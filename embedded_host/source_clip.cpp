@@ -34,11 +34,6 @@ PVideoFrame KeptFrames::keep(int n, const PVideoFrame& frame) {
   return frame;
 }
 
-void KeptFrames::clear() {
-  const std::lock_guard<std::mutex> lock(mutex);
-  frames.clear();
-}
-
 PVideoFrame KeptFrames::findLocked(int n) const {
   for (const auto& entry : frames) {
     if (entry.first == n) return entry.second;
@@ -50,8 +45,6 @@ void HostSource::GetAudio(void* buf, int64, int64 count, IScriptEnvironment*) {
   const int64 bytes = count * vi.nchannels * 2;
   if (buf && bytes > 0) std::memset(buf, 0, size_t(bytes));
 }
-
-void SourceClip::dropKeptFrames() { kept.clear(); }
 
 VideoInfo videoInfo(int width, int height, int frames, int pixelType) {
   VideoInfo vi{};
@@ -65,8 +58,8 @@ VideoInfo videoInfo(int width, int height, int frames, int pixelType) {
 }
 
 std::vector<uint8_t> planeBytes(const PVideoFrame& frame, int plane) {
-  const int rowSize = frame->GetRowSize(plane);
-  const int height = frame->GetHeight(plane);
+  const int rowSize = planeRowSize(*frame.operator->(), plane);
+  const int height = planeHeight(*frame.operator->(), plane);
   std::vector<uint8_t> bytes(size_t(std::max(rowSize, 0)) * size_t(std::max(height, 0)));
   const BYTE* src = frame->GetReadPtr(plane);
   for (int y = 0; y < height; ++y) {
@@ -77,8 +70,8 @@ std::vector<uint8_t> planeBytes(const PVideoFrame& frame, int plane) {
 }
 
 void writePlane(const PVideoFrame& frame, int plane, const std::vector<uint8_t>& bytes) {
-  const int rowSize = frame->GetRowSize(plane);
-  const int height = frame->GetHeight(plane);
+  const int rowSize = planeRowSize(*frame.operator->(), plane);
+  const int height = planeHeight(*frame.operator->(), plane);
   if (rowSize <= 0 || height <= 0) return;
   BYTE* dst = frame->GetWritePtr(plane);
   for (int y = 0; y < height && size_t(y + 1) * size_t(rowSize) <= bytes.size(); ++y) {
@@ -94,10 +87,8 @@ PClip memoryClip(Environment& env, const VideoInfo& vi, std::vector<PlanarImage>
     if (shared->empty()) return;
     const PlanarImage& image = (*shared)[size_t(n) % shared->size()];
     writePlane(frame, PLANAR_Y, image.y);
-    if (frame->GetPitch(PLANAR_U)) {
-      writePlane(frame, PLANAR_U, image.u);
-      writePlane(frame, PLANAR_V, image.v);
-    }
+    writePlane(frame, PLANAR_U, image.u);
+    writePlane(frame, PLANAR_V, image.v);
   };
   return new SourceClip(env, vi, std::move(fill), policy);
 }

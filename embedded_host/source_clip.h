@@ -7,6 +7,7 @@
 #ifndef QUORVANT_EMBEDDED_HOST_SOURCE_CLIP_H
 #define QUORVANT_EMBEDDED_HOST_SOURCE_CLIP_H
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -35,6 +36,33 @@ class HostSource : public IClip {
 
 enum class FrameSharing { writable, shared };
 
+// A source whose frames are handed over to the one request that asks for
+// them when a frame of any clip made from it asks for its frame at most
+// once, and shared among the requests (kept, never writable) otherwise.
+// The script's calls note, as each is made, how often one frame of the
+// clip it makes may ask the source for one (a clip used twice by a call,
+// or two clips each made from it); the source reads the most noted when a
+// frame is asked for, by then final.
+class CountedSource : public HostSource {
+ public:
+  using HostSource::HostSource;
+  void noteRequestsPerFrame(int requests) {
+    int most = mostRequests.load(std::memory_order_relaxed);
+    while (requests > most &&
+           !mostRequests.compare_exchange_weak(most, requests, std::memory_order_relaxed)) {
+    }
+  }
+
+ protected:
+  FrameSharing sharing() const {
+    return mostRequests.load(std::memory_order_relaxed) > 1 ? FrameSharing::shared
+                                                            : FrameSharing::writable;
+  }
+
+ private:
+  std::atomic<int> mostRequests{0};
+};
+
 // The last few frames a source handed out under the shared policy, by
 // number; used from several threads at once.
 class KeptFrames {
@@ -47,7 +75,6 @@ class KeptFrames {
   // and answers it; when another thread kept frame n meanwhile, answers that
   // one instead, so that every request for n gets the same frame.
   PVideoFrame keep(int n, const PVideoFrame& frame);
-  void clear();
 
  private:
   // With `mutex` held.
@@ -68,9 +95,6 @@ class SourceClip : public HostSource {
   // Frame numbers outside the clip are clamped to its first or last frame.
   PVideoFrame AVS_STDCALL GetFrame(int n, IScriptEnvironment* env) override;
 
-  // Lets go of the frames the shared policy keeps.
-  void dropKeptFrames();
-
  private:
   static constexpr size_t kKeptFrames = 4;
   Environment& env;
@@ -79,22 +103,24 @@ class SourceClip : public HostSource {
   KeptFrames kept{kKeptFrames};
 };
 
-// One frame's planes as plain bytes, rows packed (pitch = width).
+// One frame's planes as plain bytes, rows packed (each row its row size
+// in bytes); u and v as large as the pixel type's chroma planes, or empty.
 struct PlanarImage {
   int width = 0;
   int height = 0;
-  std::vector<uint8_t> y, u, v;  // u and v: (width / 2) x (height / 2)
+  std::vector<uint8_t> y, u, v;
 };
 
 // A description of a clip: YV12 unless told otherwise, 25 fps.
 VideoInfo videoInfo(int width, int height, int frames, int pixelType = VideoInfo::CS_YV12);
 
-// A clip whose frame n shows images[n % images.size()] (YV12 layout; other
-// pixel types get the luma bytes in their first plane).
+// A clip whose frame n shows images[n % images.size()] (planes that the
+// pixel type does not have are left out).
 PClip memoryClip(Environment& env, const VideoInfo& vi, std::vector<PlanarImage> images,
                  FrameSharing policy);
 
-// Copies of a frame's planes, row by row over the row size.
+// Copies of a frame's planes, row by row over the row size (empty for a
+// plane it does not have).
 std::vector<uint8_t> planeBytes(const PVideoFrame& frame, int plane);
 void writePlane(const PVideoFrame& frame, int plane, const std::vector<uint8_t>& bytes);
 

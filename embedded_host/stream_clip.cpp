@@ -6,7 +6,7 @@ namespace quorvant::embedded {
 
 StreamClip::StreamClip(Environment& environment, std::unique_ptr<y4m::StreamReader> streamReader,
                        std::string messagePrefix, int kept)
-    : Y4MClip(streamReader->format(), kStreamFrameCount),
+    : Y4MClip(streamReader->format(), kept > 0 ? kept : 1),
       env(environment),
       prefix(std::move(messagePrefix)),
       keptFrames(size_t(kept > 0 ? kept : 1)),
@@ -32,7 +32,7 @@ PVideoFrame StreamClip::takeKept(int n) {
   for (auto it = kept.begin(); it != kept.end(); ++it) {
     if (it->first != n) continue;
     PVideoFrame frame = it->second;
-    if (policy == FrameSharing::writable) kept.erase(it);  // handed over: the caller's alone
+    if (sharing() == FrameSharing::writable) kept.erase(it);  // handed over: the caller's alone
     return frame;
   }
   if (failure) throw ScriptError(*failure);
@@ -40,17 +40,21 @@ PVideoFrame StreamClip::takeKept(int n) {
     throw ScriptError(
         prefix + "frame " + std::to_string(n) + " was asked for after frame " +
         std::to_string(framesRead - 1) + " was read: a stream is read once, in " +
-        (policy == FrameSharing::writable
+        (sharing() == FrameSharing::writable
              ? "order, and keeps a frame only until it is taken (at most " +
                    std::to_string(keptFrames) + ")"
              : "order, and only its last " + std::to_string(keptFrames) + " frames are kept"));
   }
   if (ended) {
-    throw EndOfStream(prefix + "the stream ended after " + std::to_string(framesRead) +
-                          " frames (frame " + std::to_string(n) + " was asked for)",
-                      framesRead);
+    throw ScriptError(prefix + "the stream ended after " + std::to_string(framesRead) +
+                      " frames (frame " + std::to_string(n) + " was asked for)");
   }
   return PVideoFrame();
+}
+
+std::optional<int> StreamClip::end() {
+  const std::lock_guard<std::mutex> lock(keptMutex);
+  return ended ? std::optional<int>(framesRead) : std::nullopt;
 }
 
 void StreamClip::readNext(std::unique_lock<std::mutex>& lock) {
@@ -61,7 +65,7 @@ void StreamClip::readNext(std::unique_lock<std::mutex>& lock) {
   std::optional<std::string> formatError;
   std::exception_ptr otherError;
   try {
-    frame = env.newFrameToOverwrite(vi);
+    frame = newFrame(env);
     read = reader->readFrame(planesToRead(frame));
   } catch (const y4m::FormatError& error) {
     formatError = prefix + error.what();

@@ -1,19 +1,20 @@
-// A YV12 clip read once, in order, from a Y4M stream (a pipe, a FIFO).
-// Frames are read when they are first asked for and kept until they are
-// taken: as FrameSharing says (embedded_host/y4m_source.h), a `writable` clip
-// hands each frame over once, to be written into; a `shared` clip gives its
-// last few frames to every request. Frames computed in flight ask a little
-// out of order, which the kept frames absorb; a request behind them is
+// A clip read once, in order, from a Y4M stream (a pipe, a FIFO). Frames
+// are read when they are first asked for and kept until they are taken:
+// as embedded_host/y4m_source.h says, a clip asked once for each frame
+// hands it over once, to be written into; a clip asked several times gives
+// its last few frames to every request. Frames computed in flight ask a little out
+// of order, which the kept frames absorb; a request behind them is
 // refused, never answered with another frame. Memory stays flat however
 // long the stream.
 //
-// How many frames the stream holds is known only at its end: the clip
-// reports kStreamFrameCount, and a request past the last frame raises
-// EndOfStream.
+// How many frames the stream holds is known only at its end. The clip
+// declares what it can give without waiting when it is made: the frames
+// it keeps (none has arrived yet); it answers any frame that arrives, and
+// end() says where the stream ended once that is seen. A request past the
+// end raises a ScriptError, as an input failing does.
 #ifndef QUORVANT_EMBEDDED_HOST_STREAM_CLIP_H
 #define QUORVANT_EMBEDDED_HOST_STREAM_CLIP_H
 
-#include <climits>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -30,17 +31,6 @@
 
 namespace quorvant::embedded {
 
-// The frame count of a stream's clip: until the stream ends.
-constexpr int kStreamFrameCount = INT_MAX;
-
-// A frame past the end of a stream was asked for; `frames` is the length
-// the stream turned out to have.
-class EndOfStream : public ScriptError {
- public:
-  EndOfStream(const std::string& message, int frames) : ScriptError(message), frames(frames) {}
-  int frames;
-};
-
 class StreamClip : public Y4MClip {
  public:
   // Messages start with `prefix` ("Y4MSource: -: "); at most `keptFrames`
@@ -48,11 +38,13 @@ class StreamClip : public Y4MClip {
   StreamClip(Environment& env, std::unique_ptr<y4m::StreamReader> reader, std::string prefix,
              int keptFrames);
 
-  bool streamed() const override { return true; }
   PVideoFrame AVS_STDCALL GetFrame(int n, IScriptEnvironment* env) override;
 
+  // How many frames the stream had, once its end has been read.
+  std::optional<int> end();
+
  private:
-  // With keptMutex held: frame n, taken from the kept frames when the policy
+  // With keptMutex held: frame n, taken from the kept frames when the clip
   // hands frames over; empty when it has not been read yet; raises when it
   // never will be given.
   PVideoFrame takeKept(int n);

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "embedded_host/pixel_type.h"
 #include "embedded_host/source_clip.h"
 #include "y4m/format.h"
+#include "y4m/planes.h"
 
 namespace quorvant::embedded {
 namespace {
@@ -33,7 +35,8 @@ Box boxOf(int n, int width, int height) {
              side};
 }
 
-void drawFrame(int n, int width, int height, const PVideoFrame& frame) {
+// Draws frame n at 8 bits into the planes.
+void drawFrame(int n, int width, int height, const y4m::Planes& planes) {
   const Box box = boxOf(n, width, height);
   const int rampTop = height - (std::max(2, height / 8) & ~1);
   // Diagonal stripes: a triangle wave of period 256 moving 3 pixels a frame.
@@ -46,8 +49,8 @@ void drawFrame(int n, int width, int height, const PVideoFrame& frame) {
   for (int x = 0; x < width; ++x)
     ramp[size_t(x)] = BYTE(16 + int64_t(x) * 219 / std::max(1, width - 1));
 
-  BYTE* luma = frame->GetWritePtr(PLANAR_Y);
-  const int lumaPitch = frame->GetPitch(PLANAR_Y);
+  BYTE* luma = planes.y.data;
+  const ptrdiff_t lumaPitch = planes.y.pitch;
   for (int y = 0; y < height; ++y) {
     BYTE* row = luma + ptrdiff_t(y) * lumaPitch;
     if (y >= rampTop) {
@@ -70,9 +73,9 @@ void drawFrame(int n, int width, int height, const PVideoFrame& frame) {
   std::vector<BYTE> across(static_cast<size_t>(chromaWidth));
   for (int x = 0; x < chromaWidth; ++x)
     across[size_t(x)] = BYTE(64 + int64_t(x) * 128 / chromaWidth);
-  BYTE* u = frame->GetWritePtr(PLANAR_U);
-  BYTE* v = frame->GetWritePtr(PLANAR_V);
-  const int chromaPitch = frame->GetPitch(PLANAR_U);
+  BYTE* u = planes.u.data;
+  BYTE* v = planes.v.data;
+  const ptrdiff_t chromaPitch = planes.u.pitch;
   for (int y = 0; y < chromaHeight; ++y) {
     BYTE* uRow = u + ptrdiff_t(y) * chromaPitch;
     BYTE* vRow = v + ptrdiff_t(y) * chromaPitch;
@@ -91,22 +94,34 @@ void drawFrame(int n, int width, int height, const PVideoFrame& frame) {
   }
 }
 
-}  // namespace
-
-y4m::Format testPatternFormat(int width, int height) {
-  y4m::Format format;
-  format.width = width;
-  format.height = height;
-  format.fpsNumerator = 25;
-  format.fpsDenominator = 1;
-  format.interlacing = "p";
-  format.aspect = "1:1";
-  format.chroma = "420jpeg";  // each chroma sample drawn over a whole 2x2 block
-  format.extensions = {"XCOLORRANGE=LIMITED"};
-  return format;
+// Each 8-bit sample of a plane of `packed` (rows of `width` bytes) as a
+// sample of `bits` bits, two bytes little-endian, in the plane's rows.
+void widen(const uint8_t* packed, int width, int height, int bits, const y4m::Plane& plane) {
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* from = packed + size_t(y) * size_t(width);
+    uint8_t* to = plane.data + ptrdiff_t(y) * plane.pitch;
+    for (int x = 0; x < width; ++x) {
+      const unsigned sample = unsigned(from[x]) << (bits - 8);
+      to[2 * x] = uint8_t(sample & 0xFF);
+      to[2 * x + 1] = uint8_t(sample >> 8);
+    }
+  }
 }
 
-PClip testPatternClip(Environment& env, int width, int height, int frames) {
+// The pattern's description, as a Y4M header would state it.
+y4m::Description patternDescription(const y4m::Sampling& sampling) {
+  y4m::Description description;
+  description.interlacing = "p";
+  description.aspect = "1:1";
+  description.chroma = y4m::chromaTag(sampling);  // 8 bits: 420jpeg, chroma over whole 2x2 blocks
+  if (sampling.bits > 8) description.extensions.push_back(y4m::subsamplingTag(sampling));
+  description.extensions.push_back("XCOLORRANGE=LIMITED");
+  return description;
+}
+
+}  // namespace
+
+PClip testPatternClip(Environment& env, int width, int height, int frames, int bits) {
   const bool sidesFit = width >= 2 && height >= 2 && width <= y4m::kMaxSide &&
                         height <= y4m::kMaxSide && int64_t(width) * height <= y4m::kMaxArea;
   if (!sidesFit || width % 2 != 0 || height % 2 != 0) {
@@ -118,10 +133,34 @@ PClip testPatternClip(Environment& env, int width, int height, int frames) {
     throw ScriptError("TestPattern: the frame count must be at least 1 (got " +
                       std::to_string(frames) + ")");
   }
-  FillFrame fill = [width, height](int n, const PVideoFrame& frame) {
-    drawFrame(n, width, height, frame);
+  const y4m::Sampling sampling{y4m::Subsampling::s420, bits};
+  const std::optional<int> pixelType = pixelTypeOf(sampling);
+  if (!pixelType) {
+    throw ScriptError("TestPattern: the bit depth must be 8, 10, 12, 14 or 16 (got " +
+                      std::to_string(bits) + ")");
+  }
+  const auto properties = std::make_shared<const FrameProperties>(patternDescription(sampling));
+  FillFrame fill = [width, height, bits, properties](int n, const PVideoFrame& frame) {
+    const auto plane = [&](int which) {
+      return y4m::Plane{frame->GetWritePtr(which), frame->GetPitch(which)};
+    };
+    const y4m::Planes planes{plane(PLANAR_Y), plane(PLANAR_U), plane(PLANAR_V)};
+    if (bits == 8) {
+      drawFrame(n, width, height, planes);
+    } else {
+      // At 8 bits first, then each sample shifted up into the frame.
+      std::vector<uint8_t> packed(size_t(width) * size_t(height) * 3 / 2);
+      uint8_t* u = packed.data() + size_t(width) * size_t(height);
+      uint8_t* v = u + size_t(width / 2) * size_t(height / 2);
+      drawFrame(n, width, height,
+                y4m::Planes{{packed.data(), width}, {u, width / 2}, {v, width / 2}});
+      widen(packed.data(), width, height, bits, planes.y);
+      widen(u, width / 2, height / 2, bits, planes.u);
+      widen(v, width / 2, height / 2, bits, planes.v);
+    }
+    setProperties(*frame.operator->(), properties);
   };
-  return new SourceClip(env, videoInfo(width, height, frames), std::move(fill),
+  return new SourceClip(env, videoInfo(width, height, frames, *pixelType), std::move(fill),
                         FrameSharing::writable);
 }
 

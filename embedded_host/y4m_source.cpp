@@ -3,12 +3,21 @@
 #include <memory>
 #include <utility>
 
+#include "embedded_host/pixel_type.h"
 #include "embedded_host/stream_clip.h"
 #include "y4m/indexed_reader.h"
 #include "y4m/input.h"
 
 namespace quorvant::embedded {
 namespace {
+
+VideoInfo videoInfoOf(const y4m::Format& format, int frames) {
+  VideoInfo vi = videoInfo(format.width, format.height, frames,
+                           pixelTypeOf(format.sampling).value_or(VideoInfo::CS_UNKNOWN));
+  vi.fps_numerator = format.fpsNumerator;
+  vi.fps_denominator = format.fpsDenominator;
+  return vi;
+}
 
 // A file's frames, read on request (again when they are asked for again).
 class IndexedClip : public Y4MClip {
@@ -21,20 +30,18 @@ class IndexedClip : public Y4MClip {
         prefix(std::move(prefix)),
         kept(size_t(keptFrames > 0 ? keptFrames : 1)) {}
 
-  bool streamed() const override { return false; }
-
   // Frame numbers outside the clip are clamped to its first or last frame.
   PVideoFrame AVS_STDCALL GetFrame(int n, IScriptEnvironment*) override {
     env.hostCall("GetFrame");
     n = n < 0 ? 0 : n >= vi.num_frames ? vi.num_frames - 1 : n;
-    if (policy == FrameSharing::writable) return read(n);
+    if (sharing() == FrameSharing::writable) return read(n);
     if (PVideoFrame frame = kept.find(n)) return frame;
     return kept.keep(n, read(n));
   }
 
  private:
   PVideoFrame read(int n) {
-    PVideoFrame frame = env.newFrameToOverwrite(vi);
+    PVideoFrame frame = newFrame(env);
     try {
       reader->readFrame(n, planesToRead(frame));
     } catch (const y4m::FormatError& error) {
@@ -51,11 +58,14 @@ class IndexedClip : public Y4MClip {
 
 }  // namespace
 
-VideoInfo y4mVideoInfo(const y4m::Format& format, int frames) {
-  VideoInfo vi = videoInfo(format.width, format.height, frames);
-  vi.fps_numerator = format.fpsNumerator;
-  vi.fps_denominator = format.fpsDenominator;
-  return vi;
+Y4MClip::Y4MClip(const y4m::Format& format, int frames)
+    : CountedSource(videoInfoOf(format, frames)),
+      properties(std::make_shared<const FrameProperties>(format.description)) {}
+
+PVideoFrame Y4MClip::newFrame(Environment& env) const {
+  PVideoFrame frame = env.newFrameToOverwrite(vi);
+  setProperties(*frame.operator->(), properties);
+  return frame;
 }
 
 y4m::Planes planesToRead(const PVideoFrame& frame) {
@@ -65,23 +75,26 @@ y4m::Planes planesToRead(const PVideoFrame& frame) {
   return y4m::Planes{plane(PLANAR_Y), plane(PLANAR_U), plane(PLANAR_V)};
 }
 
-Y4MSourceClip openY4MSource(Environment& env, const std::string& path, int keptFrames) {
+PClip openY4MSource(Environment& env, const std::string& path, int keptFrames) {
   const std::string prefix = "Y4MSource: " + path + ": ";
-  Y4MSourceClip opened;
   try {
     y4m::Input input = y4m::openInput(path);
+    const auto usable = [&](const y4m::Format& format) {
+      if (pixelTypeOf(format.sampling)) return;
+      throw ScriptError(prefix + std::to_string(format.sampling.bits) +
+                        "-bit samples have no pixel type here (8, 10, 12, 14 and 16 bits have)");
+    };
     if (input.file) {
-      opened.source = new IndexedClip(
-          env, std::make_unique<y4m::IndexedReader>(std::move(input.file)), prefix, keptFrames);
-    } else {
-      opened.source = new StreamClip(
-          env, std::make_unique<y4m::StreamReader>(std::move(input.stream)), prefix, keptFrames);
+      auto reader = std::make_unique<y4m::IndexedReader>(std::move(input.file));
+      usable(reader->format());
+      return new IndexedClip(env, std::move(reader), prefix, keptFrames);
     }
+    auto reader = std::make_unique<y4m::StreamReader>(std::move(input.stream));
+    usable(reader->format());
+    return new StreamClip(env, std::move(reader), prefix, keptFrames);
   } catch (const y4m::FormatError& error) {
     throw ScriptError(prefix + error.what());
   }
-  opened.clip = opened.source;
-  return opened;
 }
 
 }  // namespace quorvant::embedded

@@ -1,18 +1,22 @@
-// YV12 clips of Y4M video (8-bit 4:2:0), frame rate kept. A regular file is
-// indexed when opened and its frames are read on request; anything else (a
-// pipe) is read once, in order, as a StreamClip (embedded_host/stream_clip.h).
+// Clips of Y4M video, in the layouts of embedded_host/pixel_type.h (9-bit
+// video, which has no pixel type, is refused), frame rate kept; every
+// frame carries the stream's description as its properties. A regular file
+// is indexed when opened and its frames are read on request; anything else
+// (a pipe) is read once, in order, as a StreamClip
+// (embedded_host/stream_clip.h).
 //
-// How a Y4M clip answers requests is its FrameSharing, set once the script
-// that uses it has been evaluated and before the first request:
-//  - writable: each request gets a frame of its own that it may write into (a
-//    stream hands each frame over once): for a clip used once;
-//  - shared: the requests for a frame share one frame that none may write
-//    into (the clip keeps its last few): for a clip used several times,
-//    whose uses must all see the picture as it came.
+// How a Y4M clip answers requests is decided by its uses (CountedSource):
+//  - asked once for each frame, each request gets a frame of its own that
+//    it may write into (a stream hands each frame over once);
+//  - asked several times (used several times, or through a clip used
+//    several times), the requests for a frame share one frame that none
+//    may write into (the clip keeps its last few), so that every use sees
+//    the picture as it came.
 // Either way a file and a pipe of the same video give the same frames.
 #ifndef QUORVANT_EMBEDDED_HOST_Y4M_SOURCE_H
 #define QUORVANT_EMBEDDED_HOST_Y4M_SOURCE_H
 
+#include <memory>
 #include <string>
 
 #include "embedded_host/environment.h"
@@ -23,34 +27,21 @@
 
 namespace quorvant::embedded {
 
-// A YV12 clip description of the format's size and rate.
-VideoInfo y4mVideoInfo(const y4m::Format& format, int frames);
-
 // Where a Y4M reader puts a frame's planes: a new frame held by the caller alone.
 y4m::Planes planesToRead(const PVideoFrame& frame);
 
-class Y4MClip : public HostSource {
+// What Y4M clips share: their description of `frames` frames, and the
+// properties their frames carry.
+class Y4MClip : public CountedSource {
  public:
-  Y4MClip(const y4m::Format& format, int frames)
-      : HostSource(y4mVideoInfo(format, frames)), streamFormat(format) {}
-
-  // As the stream header states it.
-  const y4m::Format& format() const { return streamFormat; }
-  // Whether it is read in order (a StreamClip), not at random.
-  virtual bool streamed() const = 0;
-  // Before the first request; `shared` until then.
-  void setPolicy(FrameSharing framePolicy) { policy = framePolicy; }
+  Y4MClip(const y4m::Format& format, int frames);
 
  protected:
-  FrameSharing policy = FrameSharing::shared;
+  // A new frame to read into, held by the caller alone, with the clip's properties.
+  PVideoFrame newFrame(Environment& env) const;
 
  private:
-  y4m::Format streamFormat;
-};
-
-struct Y4MSourceClip {
-  PClip clip;
-  Y4MClip* source = nullptr;  // the same clip
+  const std::shared_ptr<const FrameProperties> properties;
 };
 
 // How many frames a Y4M clip keeps when nothing else is said.
@@ -58,8 +49,7 @@ constexpr int kDefaultKeptFrames = 16;
 
 // Opens `path` ("-" for standard input). Raises ScriptError
 // "Y4MSource: <path>: <what is wrong>" when it cannot be used.
-Y4MSourceClip openY4MSource(Environment& env, const std::string& path,
-                            int keptFrames = kDefaultKeptFrames);
+PClip openY4MSource(Environment& env, const std::string& path, int keptFrames = kDefaultKeptFrames);
 
 }  // namespace quorvant::embedded
 

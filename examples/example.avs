@@ -22,6 +22,7 @@ detail = SubtractAndSign(src, blend).Unsign
 detail
 Clamp(lifted, lifted, 24, 24)
 
-# Clamp writes a new frame, whose colour planes the host hands out grey:
-# the picture's own colour goes back on.
+# Clamp writes a new frame, which keeps the colour of its first clip, here
+# the picture's own. MergeChroma puts one clip's colour on another's
+# picture: the source's colour, whatever the functions above did.
 MergeChroma(last, src)

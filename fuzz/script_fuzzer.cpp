@@ -1,20 +1,22 @@
 // Fuzzes the script parser and evaluator with arbitrary text, on an embedded
-// host with the built plugin loaded, the TestPattern source and MergeChroma
-// (nothing that opens files). A script may be refused, but only with a LocatedError that
-// points into the text; when it yields a clip of modest size, its first and
-// last frames are fetched and must have the clip's size, and frame 0 is
-// fetched again with each of its host calls made to raise in turn. After
-// every step no frame may be left in use: the sources hand out frames of
-// their own and keep none, so a frame still held is one that a filter or the
+// host with the built plugin loaded as the runner loads it (through its C
+// entry: this program exports the host's functions), the TestPattern
+// source and MergeChroma (nothing that opens files). A script may be refused, but only with a
+// LocatedError that points into the text; when it yields a clip of modest size, its first and last
+// frames are fetched and must have the clip's size, and frame 0 is fetched again with each of its
+// host calls made to raise in turn. After every step no frame may be left in use: the sources hand
+// out frames of their own and keep none, so a frame still held is one that a filter or the
 // evaluator lost.
 #include <dlfcn.h>
 #include <stddef.h>
 #include <stdint.h>
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 
 #include "embedded_host/environment.h"
+#include "embedded_host/pixel_type.h"
 #include "embedded_host/script_error.h"
 #include "fuzz/fuzz_check.h"
 #include "interfaces/avisynth.h"
@@ -36,12 +38,15 @@ bool fetchable(const VideoInfo& vi) {
 void fetchFrames(const PClip& clip, embedded::Environment& env) {
   const VideoInfo& vi = clip->GetVideoInfo();
   if (!fetchable(vi)) return;
+  const std::optional<y4m::Sampling> sampling = embedded::samplingOf(vi.pixel_type);
+  const int rowSize = vi.width * (sampling ? sampling->bytesPerSample() : 1);
   for (const int n : {0, vi.num_frames - 1}) {
     const PVideoFrame frame = clip->GetFrame(n, &env);
-    QUORVANT_FUZZ_CHECK(
-        frame->GetRowSize(PLANAR_Y) == vi.width && frame->GetHeight(PLANAR_Y) == vi.height,
-        "frame %d is %dx%d in a clip of %dx%d", n, frame->GetRowSize(PLANAR_Y),
-        frame->GetHeight(PLANAR_Y), vi.width, vi.height);
+    const int frameRowSize = embedded::planeRowSize(*frame.operator->(), PLANAR_Y);
+    const int frameHeight = embedded::planeHeight(*frame.operator->(), PLANAR_Y);
+    QUORVANT_FUZZ_CHECK(frameRowSize == rowSize && frameHeight == vi.height,
+                        "frame %d has %d rows of %d bytes in a clip of %d of %d", n, frameHeight,
+                        frameRowSize, vi.height, rowSize);
   }
 }
 
@@ -78,7 +83,7 @@ void fuzzScript(std::string_view text) {
   static void* const resident = dlopen(QUORVANT_PLUGIN_PATH, RTLD_NOW | RTLD_NODELETE);
   QUORVANT_FUZZ_CHECK(resident != nullptr, "cannot load %s", QUORVANT_PLUGIN_PATH);
   embedded::Environment env;
-  env.loadPlugin(QUORVANT_PLUGIN_PATH);
+  env.loadPlugin(QUORVANT_PLUGIN_PATH, embedded::PluginEntry::cInterfaceFirst);
   runner::ScriptHost scriptHost(env, "");
   scriptHost.addTestPattern();
   scriptHost.addMergeChroma();

@@ -77,8 +77,8 @@ std::string writeStream(const Format& format, const std::vector<uint8_t>& frames
 
 bool sameFormat(const Format& a, const Format& b) {
   return a.width == b.width && a.height == b.height && a.fpsNumerator == b.fpsNumerator &&
-         a.fpsDenominator == b.fpsDenominator && a.interlacing == b.interlacing &&
-         a.aspect == b.aspect && a.chroma == b.chroma && a.extensions == b.extensions;
+         a.fpsDenominator == b.fpsDenominator && a.sampling == b.sampling &&
+         a.description == b.description;
 }
 
 void fuzzReaders(const uint8_t* data, size_t size) {
@@ -98,9 +98,14 @@ void fuzzReaders(const uint8_t* data, size_t size) {
   QUORVANT_FUZZ_CHECK(!streamRefusal, "the stream reader refused an accepted stream: %s",
                       streamRefusal->c_str());
   const Format format = reader->format();
-  QUORVANT_FUZZ_CHECK(
-      format.width > 0 && format.height > 0 && format.width % 2 == 0 && format.height % 2 == 0,
-      "accepted a frame size of %dx%d", format.width, format.height);
+  const y4m::Sampling& sampling = format.sampling;
+  QUORVANT_FUZZ_CHECK(format.width > 0 && format.height > 0 &&
+                          format.width % (1 << sampling.chromaShiftX()) == 0 &&
+                          format.height % (1 << sampling.chromaShiftY()) == 0,
+                      "accepted a frame size of %dx%d for chroma shifts %d, %d", format.width,
+                      format.height, sampling.chromaShiftX(), sampling.chromaShiftY());
+  QUORVANT_FUZZ_CHECK(sampling.bits == 8 || (sampling.bits >= 9 && sampling.bits <= 16),
+                      "accepted samples of %d bits", sampling.bits);
   QUORVANT_FUZZ_CHECK(format.fpsNumerator > 0 && format.fpsDenominator > 0,
                       "accepted a frame rate of %u:%u", format.fpsNumerator, format.fpsDenominator);
   QUORVANT_FUZZ_CHECK(reader->frameCount() > 0, "accepted a stream without frames");

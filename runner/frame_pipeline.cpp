@@ -18,9 +18,11 @@ namespace {
 
 class Pipeline {
  public:
-  Pipeline(const PClip& clip, IScriptEnvironment* env, int first, int last, int threads)
+  Pipeline(const PClip& clip, IScriptEnvironment* env, int first, int last, int threads,
+           const PastTheEnd& pastTheEnd)
       : clip(clip),
         env(env),
+        pastTheEnd(pastTheEnd),
         next(first),
         delivered(first),
         last(last),
@@ -39,7 +41,8 @@ class Pipeline {
       }
       Outcome outcome;
       try {
-        outcome.frame = clip->GetFrame(n, env);
+        outcome.pastTheEnd = pastTheEnd && pastTheEnd(n);
+        if (!outcome.pastTheEnd) outcome.frame = clip->GetFrame(n, env);
       } catch (...) {
         outcome.failure = std::current_exception();
       }
@@ -51,8 +54,9 @@ class Pipeline {
     }
   }
 
-  // Waits for frame n (the next in order) and takes its outcome.
-  PVideoFrame take(int n) {
+  // Waits for frame n (the next in order) and takes its outcome: false when
+  // it lies past the end.
+  bool take(int n, PVideoFrame& frame) {
     std::unique_lock<std::mutex> lock(mutex);
     changed.wait(lock, [&] { return outcomes.count(n) != 0; });
     Outcome outcome = std::move(outcomes.at(n));
@@ -61,7 +65,8 @@ class Pipeline {
     lock.unlock();
     changed.notify_all();
     if (outcome.failure) std::rethrow_exception(outcome.failure);
-    return outcome.frame;
+    frame = outcome.frame;
+    return !outcome.pastTheEnd;
   }
 
   void stop() {
@@ -77,10 +82,12 @@ class Pipeline {
   struct Outcome {
     PVideoFrame frame;
     std::exception_ptr failure;
+    bool pastTheEnd = false;
   };
 
   const PClip& clip;
   IScriptEnvironment* env;
+  const PastTheEnd& pastTheEnd;
   std::mutex mutex;
   std::condition_variable changed;
   int next;       // the next frame for a worker
@@ -131,16 +138,18 @@ class Workers {
 
 }  // namespace
 
-void computeInOrder(const PClip& clip, IScriptEnvironment* env, int first, std::optional<int> last,
-                    int threads, const DeliverFrame& deliver) {
+int computeInOrder(const PClip& clip, IScriptEnvironment* env, int first, std::optional<int> last,
+                   int threads, const DeliverFrame& deliver, const PastTheEnd& pastTheEnd) {
   const int end = last ? *last : INT_MAX - 1;
-  if (first > end) return;
-  Pipeline pipeline(clip, env, first, end, threads);
+  if (first > end) return first;
+  Pipeline pipeline(clip, env, first, end, threads, pastTheEnd);
   const Workers workers(threads, pipeline);
   for (int n = first; n <= end; ++n) {
-    const PVideoFrame frame = pipeline.take(n);
-    if (!deliver(n, frame)) return;
+    PVideoFrame frame;
+    if (!pipeline.take(n, frame)) return n;
+    if (!deliver(n, frame)) return n + 1;
   }
+  return end + 1;
 }
 
 int availableProcessors() {

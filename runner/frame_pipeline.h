@@ -24,13 +24,20 @@ constexpr int framesInFlight(int threads) { return 2 * threads; }
 // Called with each frame in order; answers false to stop.
 using DeliverFrame = std::function<bool(int n, const PVideoFrame& frame)>;
 
+// Answers whether frame n lies past the end of the clip as far as it is
+// known so far (the end of a stream, once it has been read).
+using PastTheEnd = std::function<bool(int n)>;
+
 // Computes frames first, first + 1, ... up to `last` (when given) on
 // `threads` threads and calls deliver(n, frame) for each, in order, on the
-// calling thread, until deliver answers false or a frame fails: then the
-// failure (the exception GetFrame raised) is thrown here, after every frame
-// before it has been delivered. Every thread has ended when this returns.
-void computeInOrder(const PClip& clip, IScriptEnvironment* env, int first, std::optional<int> last,
-                    int threads, const DeliverFrame& deliver);
+// calling thread, until deliver answers false, the next frame is past the
+// end (when `pastTheEnd` is given, a frame it answers true for is never
+// asked for) or a frame fails: then the failure (the exception GetFrame
+// raised) is thrown here, after every frame before it has been delivered.
+// Answers the frame after the last one delivered. Every thread has ended
+// when this returns.
+int computeInOrder(const PClip& clip, IScriptEnvironment* env, int first, std::optional<int> last,
+                   int threads, const DeliverFrame& deliver, const PastTheEnd& pastTheEnd = {});
 
 // The number of processors this process may run on (at least 1).
 int availableProcessors();

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "embedded_host/stream_clip.h"
 #include "embedded_host/test_pattern.h"
 #include "runner/merge_chroma.h"
 
@@ -33,20 +34,11 @@ std::string ScriptHost::resolve(const std::string& path) const {
   return path == "-" ? path : joinPath(folder, path);
 }
 
-std::optional<y4m::Format> ScriptHost::sourceFormat(int width, int height) const {
-  for (const y4m::Format& format : formats) {
-    if (format.width == width && format.height == height) return format;
-  }
-  return std::nullopt;
-}
-
 AVSValue ScriptHost::CreateTestPattern(AVSValue args, void* self, IScriptEnvironment*) {
   ScriptHost& host = hostOf(self);
-  const int width = args[0].AsInt();
-  const int height = args[1].AsInt();
-  const PClip clip = embedded::testPatternClip(host.env, width, height, args[2].AsInt());
-  host.formats.push_back(embedded::testPatternFormat(width, height));
-  return AVSValue(clip);
+  const int bits = args[3].Defined() ? args[3].AsInt() : 8;
+  return AVSValue(
+      embedded::testPatternClip(host.env, args[0].AsInt(), args[1].AsInt(), args[2].AsInt(), bits));
 }
 
 AVSValue ScriptHost::CreateY4MSource(AVSValue args, void* self, IScriptEnvironment*) {
@@ -54,30 +46,21 @@ AVSValue ScriptHost::CreateY4MSource(AVSValue args, void* self, IScriptEnvironme
   const std::string path = host.resolve(args[0].AsString());
   const auto stream = host.streams.find(path);
   if (stream != host.streams.end()) return AVSValue(stream->second);
-  const embedded::Y4MSourceClip source = embedded::openY4MSource(host.env, path, host.keptFrames);
-  host.formats.push_back(source.source->format());
-  host.y4ms.push_back(source);
-  if (source.source->streamed()) host.streams.emplace(path, source.clip);
-  return AVSValue(source.clip);
-}
-
-void ScriptHost::settleSources(const std::function<int(const PClip&)>& uses, const PClip& value) {
-  for (const embedded::Y4MSourceClip& source : y4ms) {
-    const int users = uses(source.clip) + (static_cast<void*>(value) == source.source ? 1 : 0);
-    source.source->setPolicy(users > 1 ? embedded::FrameSharing::shared
-                                       : embedded::FrameSharing::writable);
-  }
+  const PClip source = embedded::openY4MSource(host.env, path, host.keptFrames);
+  if (dynamic_cast<embedded::StreamClip*>(source.operator->())) host.streams.emplace(path, source);
+  return AVSValue(source);
 }
 
 // Answers the plugin's description string.
 AVSValue ScriptHost::LoadPlugin(AVSValue args, void* self, IScriptEnvironment*) {
   ScriptHost& host = hostOf(self);
-  const std::string description = host.env.loadPlugin(pluginPath(host.folder, args[0].AsString()));
+  const std::string description = host.env.loadPlugin(pluginPath(host.folder, args[0].AsString()),
+                                                      embedded::PluginEntry::cInterfaceFirst);
   return AVSValue(host.env.SaveString(description.c_str(), int(description.size())));
 }
 
 void ScriptHost::addTestPattern() {
-  env.AddFunction("TestPattern", "iii", CreateTestPattern, this);
+  env.AddFunction("TestPattern", "iii[bits]i", CreateTestPattern, this);
 }
 
 void ScriptHost::addY4MSource() { env.AddFunction("Y4MSource", "s", CreateY4MSource, this); }

@@ -1,6 +1,10 @@
 #include "runner/merge_chroma.h"
 
 #include <initializer_list>
+#include <optional>
+
+#include "embedded_host/environment.h"
+#include "embedded_host/pixel_type.h"
 
 namespace quorvant::runner {
 namespace {
@@ -19,13 +23,16 @@ class MergeChroma : public GenericVideoFilter {
       copyInto(lumaFrame, chromaFrame, {PLANAR_U, PLANAR_V}, env);
       return lumaFrame;
     }
+    PVideoFrame merged;
     if (chromaFrame->IsWritable()) {
-      copyInto(chromaFrame, lumaFrame, {PLANAR_Y}, env);
-      return chromaFrame;
+      merged = chromaFrame;
+      chromaFrame = PVideoFrame();  // the merged frame's one handle
+    } else {
+      merged = env->NewVideoFrame(vi);
+      copyInto(merged, chromaFrame, {PLANAR_U, PLANAR_V}, env);
     }
-    PVideoFrame merged = env->NewVideoFrame(vi);
     copyInto(merged, lumaFrame, {PLANAR_Y}, env);
-    copyInto(merged, chromaFrame, {PLANAR_U, PLANAR_V}, env);
+    embedded::setProperties(*merged.operator->(), embedded::propertiesOf(*lumaFrame.operator->()));
     return merged;
   }
 
@@ -34,7 +41,8 @@ class MergeChroma : public GenericVideoFilter {
                        std::initializer_list<int> planes, IScriptEnvironment* env) {
     for (const int plane : planes) {
       env->BitBlt(target->GetWritePtr(plane), target->GetPitch(plane), source->GetReadPtr(plane),
-                  source->GetPitch(plane), source->GetRowSize(plane), source->GetHeight(plane));
+                  source->GetPitch(plane), embedded::planeRowSize(*source.operator->(), plane),
+                  embedded::planeHeight(*source.operator->(), plane));
     }
   }
 
@@ -48,7 +56,16 @@ AVSValue AVS_CDECL CreateMergeChroma(AVSValue args, void*, IScriptEnvironment* e
   const PClip chroma = args[1].AsClip();
   const VideoInfo& lumaInfo = luma->GetVideoInfo();
   const VideoInfo& chromaInfo = chroma->GetVideoInfo();
-  if (!lumaInfo.IsYV12() || !chromaInfo.IsYV12()) env->ThrowError("MergeChroma requires YV12.");
+  const std::optional<y4m::Sampling> lumaLayout = embedded::samplingOf(lumaInfo.pixel_type);
+  const std::optional<y4m::Sampling> chromaLayout = embedded::samplingOf(chromaInfo.pixel_type);
+  if (!lumaLayout || !chromaLayout || !lumaLayout->hasChroma() || !chromaLayout->hasChroma()) {
+    env->ThrowError("MergeChroma requires planar YUV.");
+  }
+  if (lumaLayout->bits != chromaLayout->bits)
+    env->ThrowError("MergeChroma: bit depths do not match.");
+  if (lumaLayout->subsampling != chromaLayout->subsampling) {
+    env->ThrowError("MergeChroma: chroma subsamplings do not match.");
+  }
   if (lumaInfo.width != chromaInfo.width) env->ThrowError("MergeChroma: widths do not match.");
   if (lumaInfo.height != chromaInfo.height) env->ThrowError("MergeChroma: heights do not match.");
   return AVSValue(new MergeChroma(luma, chroma));

@@ -1,12 +1,14 @@
 // MergeChroma(clip luma, clip chroma): frame n has luma's Y plane and
-// chroma's U and V planes; the clip has luma's description. Puts the colour
-// back on a filter's new frames, whose chroma the host hands out grey:
+// chroma's U and V planes, and luma's properties; the clip has luma's
+// description. Puts one clip's colour on another's picture:
 //
-//   MergeChroma(Clamp(s, upper, lower, 8, 8), s)
+//   MergeChroma(Clamp(s, upper, lower, 8, 8), t)
 //
-// Both clips must be YV12 (or I420) of one size, otherwise the call fails
-// with "MergeChroma requires YV12.", "MergeChroma: widths do not match." or
-// "MergeChroma: heights do not match.".
+// Both clips must be planar YUV of one layout and size (any subsampling,
+// 8 to 16 bits), otherwise the call fails with "MergeChroma requires
+// planar YUV.", "MergeChroma: bit depths do not match.", "MergeChroma:
+// chroma subsamplings do not match.", "MergeChroma: widths do not match."
+// or "MergeChroma: heights do not match.".
 #ifndef QUORVANT_RUNNER_MERGE_CHROMA_H
 #define QUORVANT_RUNNER_MERGE_CHROMA_H
 

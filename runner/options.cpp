@@ -152,8 +152,10 @@ Options:
   --help             this text
 
 Script functions besides the plugin's:
-  TestPattern(int width, int height, int frames)
-  Y4MSource(string path)        8-bit 4:2:0 Y4M; "-" is standard input;
+  TestPattern(int width, int height, int frames [, int bits])
+                                4:2:0 of 8 (default), 10, 12, 14 or 16 bits
+  Y4MSource(string path)        Y4M of 8 to 16 bits, 4:2:0, 4:2:2, 4:4:4,
+                                4:1:1 or greyscale; "-" is standard input;
                                 a pipe is read as the frames arrive
   MergeChroma(clip luma, clip chroma)
                                 luma's Y plane with chroma's U and V

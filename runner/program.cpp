@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "embedded_host/environment.h"
+#include "embedded_host/pixel_type.h"
 #include "embedded_host/stream_clip.h"
 #include "runner/frame_pipeline.h"
 #include "runner/host_functions.h"
@@ -45,62 +46,57 @@ std::string folderOfExecutable() {
   return slash == std::string::npos ? "." : executable.substr(0, slash);
 }
 
-std::string pixelTypeName(int pixelType) {
-  switch (pixelType) {
-    case VideoInfo::CS_YV12:
-      return "YV12";
-    case VideoInfo::CS_I420:
-      return "I420";
-    case VideoInfo::CS_YUY2:
-      return "YUY2";
-    case VideoInfo::CS_BGR24:
-      return "RGB24";
-    case VideoInfo::CS_BGR32:
-      return "RGB32";
-    default: {
-      char hex[16];
-      std::snprintf(hex, sizeof hex, "0x%08X", unsigned(pixelType));
-      return hex;
-    }
-  }
-}
-
 std::string infoText(const VideoInfo& vi, int frames) {
   const double rate = vi.fps_denominator ? double(vi.fps_numerator) / vi.fps_denominator : 0.0;
   char text[256];
   std::snprintf(text, sizeof text,
                 "width: %d\nheight: %d\npixel type: %s\nframes: %d\nframe rate: %u/%u (%.3f fps)\n",
-                vi.width, vi.height, pixelTypeName(vi.pixel_type).c_str(), frames, vi.fps_numerator,
-                vi.fps_denominator, rate);
+                vi.width, vi.height, embedded::pixelTypeName(vi.pixel_type).c_str(), frames,
+                vi.fps_numerator, vi.fps_denominator, rate);
   return text;
 }
 
-void checkWritable(const VideoInfo& vi) {
-  const bool planar420 = vi.pixel_type == VideoInfo::CS_YV12 || vi.pixel_type == VideoInfo::CS_I420;
-  if (!planar420 || vi.width <= 0 || vi.height <= 0 || vi.width % 2 || vi.height % 2 ||
-      vi.fps_numerator == 0 || vi.fps_denominator == 0) {
-    throw Failure("cannot write the clip as Y4M: it is " + pixelTypeName(vi.pixel_type) + " " +
-                  std::to_string(vi.width) + "x" + std::to_string(vi.height) + " at " +
-                  std::to_string(vi.fps_numerator) + "/" + std::to_string(vi.fps_denominator) +
-                  " fps; only YV12 or I420 of even sizes is written");
+// The Y4M layout of the clip's frames; nothing for a clip Y4M cannot carry.
+std::optional<y4m::Sampling> writtenSampling(const VideoInfo& vi) {
+  const std::optional<y4m::Sampling> sampling = embedded::samplingOf(vi.pixel_type);
+  if (!sampling || y4m::samplingOfChromaTag(y4m::chromaTag(*sampling)) != sampling) {
+    return std::nullopt;
   }
+  const bool divides = vi.width % (1 << sampling->chromaShiftX()) == 0 &&
+                       vi.height % (1 << sampling->chromaShiftY()) == 0;
+  if (vi.width <= 0 || vi.height <= 0 || !divides || vi.fps_numerator == 0 ||
+      vi.fps_denominator == 0) {
+    return std::nullopt;
+  }
+  return sampling;
+}
+
+void checkWritable(const VideoInfo& vi) {
+  if (writtenSampling(vi)) return;
+  throw Failure("cannot write the clip as Y4M: it is " + embedded::pixelTypeName(vi.pixel_type) +
+                " " + std::to_string(vi.width) + "x" + std::to_string(vi.height) + " at " +
+                std::to_string(vi.fps_numerator) + "/" + std::to_string(vi.fps_denominator) +
+                " fps; written are planar YUV 4:2:0, 4:2:2 and 4:4:4 of 8 to 16 bits, 4:1:1 of 8 "
+                "and greyscale, of sizes their chroma divides");
 }
 
 // The frame's planes, after checking that they are the clip's size: only
 // bytes within the frame's rows are read.
-y4m::ConstPlanes planesOf(const PVideoFrame& frame, const VideoInfo& vi, int n) {
+y4m::ConstPlanes planesOf(const PVideoFrame& frame, const y4m::Format& format, int n) {
   const std::string which = "frame " + std::to_string(n);
   if (!frame) throw std::runtime_error(which + ": the clip gave no frame");
-  const auto fits = [&](int plane, int width, int height) {
-    return frame->GetRowSize(plane) == width && frame->GetHeight(plane) == height &&
-           frame->GetPitch(plane) >= width;
+  const auto fits = [&](int plane, size_t rowBytes, int height) {
+    return size_t(embedded::planeRowSize(*frame.operator->(), plane)) == rowBytes &&
+           embedded::planeHeight(*frame.operator->(), plane) == height &&
+           size_t(frame->GetPitch(plane)) >= rowBytes;
   };
-  if (!fits(PLANAR_Y, vi.width, vi.height) || !fits(PLANAR_U, vi.width / 2, vi.height / 2) ||
-      !fits(PLANAR_V, vi.width / 2, vi.height / 2)) {
-    throw std::runtime_error(which + " is " + std::to_string(frame->GetRowSize(PLANAR_Y)) + "x" +
-                             std::to_string(frame->GetHeight(PLANAR_Y)) + ", not the clip's " +
-                             std::to_string(vi.width) + "x" + std::to_string(vi.height) +
-                             " in three planes");
+  const bool chroma = format.sampling.hasChroma();
+  if (!fits(PLANAR_Y, format.lumaRowBytes(), format.height) ||
+      (chroma && (!fits(PLANAR_U, format.chromaRowBytes(), format.chromaHeight()) ||
+                  !fits(PLANAR_V, format.chromaRowBytes(), format.chromaHeight())))) {
+    throw std::runtime_error(which + " is not laid out as the clip's " +
+                             std::to_string(format.width) + "x" + std::to_string(format.height) +
+                             " " + y4m::chromaTag(format.sampling) + " frames");
   }
   const auto plane = [&](int which) {
     return y4m::ConstPlane{frame->GetReadPtr(which), frame->GetPitch(which)};
@@ -108,22 +104,26 @@ y4m::ConstPlanes planesOf(const PVideoFrame& frame, const VideoInfo& vi, int n) 
   return y4m::ConstPlanes{plane(PLANAR_Y), plane(PLANAR_U), plane(PLANAR_V)};
 }
 
-// The output's stream header: the clip's size and rate, and the description
-// (interlacing, aspect, chroma siting, colour range) of the first source of
-// that size, as the filters keep the picture's geometry.
-y4m::Format outputFormat(const VideoInfo& vi, const ScriptHost& host) {
+// The output's stream header: the clip's size, rate and layout, and the
+// description (interlacing, aspect, chroma siting, colour range) that its
+// first frame carries from its source; without one, progressive of
+// unknown aspect.
+y4m::Format outputFormat(const VideoInfo& vi, const PVideoFrame& first) {
   y4m::Format format;
-  if (const std::optional<y4m::Format> source = host.sourceFormat(vi.width, vi.height)) {
-    format = *source;
-  } else {
-    format.interlacing = "p";
-    format.aspect = "0:0";
-    format.chroma = "420jpeg";
-  }
   format.width = vi.width;
   format.height = vi.height;
   format.fpsNumerator = vi.fps_numerator;
   format.fpsDenominator = vi.fps_denominator;
+  format.sampling = *writtenSampling(vi);
+  const std::shared_ptr<const embedded::FrameProperties> properties =
+      first ? embedded::propertiesOf(*first.operator->()) : nullptr;
+  if (properties) {
+    format.description = *properties;
+  } else {
+    format.description.interlacing = "p";
+    format.description.aspect = "0:0";
+    format.description.chroma = y4m::chromaTag(format.sampling);
+  }
   return format;
 }
 
@@ -142,14 +142,15 @@ std::string rangeFailure(const FrameRange& asked, int frames) {
 
 // The frames a run covers, once the clip's length is known.
 struct Span {
-  FrameRange range;     // last: none when the clip's length is that of a stream
-  bool lengthOfStream;  // ends where a stream ends
+  FrameRange range;  // last: none when the clip's length is that of a stream
+  // The stream whose length the clip has, if it has one's: its frames end
+  // where the stream ends.
+  embedded::StreamClip* stream;
 };
 
-Span spanOf(const Options& options, const VideoInfo& vi, const ScriptHost& host) {
-  Span span{options.frames.value_or(FrameRange{}),
-            host.readsStream() && vi.num_frames == embedded::kStreamFrameCount};
-  if (span.lengthOfStream) return span;
+Span spanOf(const Options& options, const VideoInfo& vi, embedded::StreamClip* stream) {
+  Span span{options.frames.value_or(FrameRange{}), stream};
+  if (stream) return span;
   if (!span.range.last) span.range.last = vi.num_frames - 1;
   if (span.range.first >= vi.num_frames || *span.range.last >= vi.num_frames) {
     throw Failure(rangeFailure(options.frames.value_or(FrameRange{}), vi.num_frames));
@@ -193,14 +194,14 @@ class Run {
 
   int execute() {
     // New frames get neutral grey chroma, so that the output does not
-    // depend on which buffer the pool reused; their luma is what the
-    // filters write.
+    // depend on which buffer the pool reused, whatever a filter leaves
+    // unwritten; their luma is what the filters write.
     env.setFrameFill(embedded::FrameFill{std::nullopt, 128});
     host.addAll();
     loadPlugin();
     clip = evaluate();
     const VideoInfo vi = clip->GetVideoInfo();
-    const Span span = spanOf(options, vi, host);
+    const Span span = spanOf(options, vi, lengthStream);
     if (options.info) {
       writeText(output, infoText(vi, countFrames(span)));
       output.commit();
@@ -217,7 +218,7 @@ class Run {
         options.plugin ? pluginPath("", *options.plugin) : defaultPluginPath();
     if (!plugin) return;
     try {
-      env.loadPlugin(*plugin);
+      env.loadPlugin(*plugin, embedded::PluginEntry::cInterfaceFirst);
     } catch (const std::exception& error) {
       throw Failure(error.what());
     }
@@ -240,30 +241,31 @@ class Run {
       throw Failure(script.name + ": the script's value, last, is not a clip");
     }
     const PClip value = result.AsClip();
-    host.settleSources([&](const PClip& clip) { return evaluator.usesOf(clip); }, value);
+    lengthSource = evaluator.lengthSource(value);
+    lengthStream = dynamic_cast<embedded::StreamClip*>(lengthSource.operator->());
     return value;
   }
 
   // Computes the frames of the span on the worker threads and hands each to
   // `deliver` in order; answers the frame after the last one delivered. A
-  // frame that fails becomes a Failure "frame N: why".
+  // frame that fails becomes a Failure "frame N: why", unless it lies past
+  // the end of the stream whose length the clip has: the run ends there.
   int computeFrames(const Span& span, const std::function<void(int, const PVideoFrame&)>& deliver,
                     const std::string& untouched) {
+    const auto pastTheEnd = [&](int n) {
+      const std::optional<int> end = span.stream->end();
+      return end && n >= *end;
+    };
     int next = span.range.first;
     try {
-      computeInOrder(clip, &env, span.range.first, span.range.last, threads,
-                     [&](int n, const PVideoFrame& frame) {
-                       deliver(n, frame);
-                       next = n + 1;
-                       return true;
-                     });
-    } catch (const embedded::EndOfStream& end) {
-      // The end of the video when its first clip is a stream; otherwise a
-      // stream mixed into it ended too soon.
-      if (!span.lengthOfStream) {
-        throw Failure("frame " + std::to_string(next) + ": " + end.what() + untouched);
-      }
-      checkStreamEnd(options, span, next);
+      next = computeInOrder(
+          clip, &env, span.range.first, span.range.last, threads,
+          [&](int n, const PVideoFrame& frame) {
+            deliver(n, frame);
+            next = n + 1;
+            return true;
+          },
+          span.stream ? PastTheEnd(pastTheEnd) : PastTheEnd());
     } catch (const Failure&) {
       throw;
     } catch (const ReaderGone&) {
@@ -273,13 +275,19 @@ class Run {
     } catch (const std::bad_alloc&) {
       throw Failure("frame " + std::to_string(next) + ": out of memory" + untouched);
     } catch (const std::exception& error) {
-      throw Failure("frame " + std::to_string(next) + ": " + error.what() + untouched);
+      if (!span.stream || !pastTheEnd(next)) {
+        throw Failure("frame " + std::to_string(next) + ": " + error.what() + untouched);
+      }
+    }
+    // Short of the range's last frame, only where the stream ended.
+    if (span.stream && (!span.range.last || next <= *span.range.last)) {
+      checkStreamEnd(options, span, next);
     }
     return next;
   }
 
   int countFrames(const Span& span) {
-    if (!span.lengthOfStream) return *span.range.last - span.range.first + 1;
+    if (!span.stream) return *span.range.last - span.range.first + 1;
     const int end = computeFrames(
         span, [](int, const PVideoFrame&) {}, "");
     return end - span.range.first;
@@ -296,18 +304,20 @@ class Run {
         output.replacesTarget() ? " (" + options.output + " was not written)" : "";
     try {
       y4m::DescriptorSink sink(output.descriptor());
+      // The header goes out with the first frame, which carries the
+      // picture's description.
       std::optional<y4m::Y4MWriter> writer;
-      try {
-        writer.emplace(sink, outputFormat(vi, host));
-      } catch (const y4m::WriteError& error) {
-        writeFailed(error, untouched);
-      }
+      std::optional<y4m::Format> format;
       computeFrames(
           span,
           [&](int n, const PVideoFrame& frame) {
+            if (!writer) {
+              format = outputFormat(vi, frame);
+              writer.emplace(sink, *format);
+            }
             y4m::ConstPlanes planes;
             try {
-              planes = planesOf(frame, vi, n);
+              planes = planesOf(frame, *format, n);
             } catch (const std::runtime_error& error) {
               throw Failure(error.what() + untouched);
             }
@@ -346,6 +356,9 @@ class Run {
   embedded::Environment env;
   ScriptHost host;
   PClip clip;
+  // The clip whose frame count `clip` has, and the same when it is a stream.
+  PClip lengthSource;
+  embedded::StreamClip* lengthStream = nullptr;
 };
 
 }  // namespace

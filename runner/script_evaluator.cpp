@@ -145,15 +145,18 @@ AVSValue Evaluator::call(const std::string& name, std::vector<AVSValue> argument
     }
     arguments = std::move(withLast);
   }
-  for (const AVSValue& argument : arguments) {
-    if (argument.IsClip()) ++uses[static_cast<void*>(argument.AsClip())];
-  }
   const int depth = chainDepth(arguments);
   if (depth > kMaxChainDepth) {
     throw LocatedError("chain of filters too deep (more than " + std::to_string(kMaxChainDepth) +
                            " calls one on another)",
                        where);
   }
+  Requests requests;
+  for (const AVSValue& argument : arguments) {
+    if (!argument.IsClip()) continue;
+    for (const auto& [source, count] : requestsOf(argument.AsClip())) requests[source] += count;
+  }
+  for (const auto& [source, count] : requests) source->noteRequestsPerFrame(count);
   AVSValue result;
   try {
     result = env.call(function->name, arguments);
@@ -164,14 +167,34 @@ AVSValue Evaluator::call(const std::string& name, std::vector<AVSValue> argument
   }
   if (result.IsClip()) {
     const PClip clip = result.AsClip();
-    made[static_cast<void*>(clip)] = Made{clip, depth};
+    const auto firstClip = std::find_if(arguments.begin(), arguments.end(),
+                                        [](const AVSValue& argument) { return argument.IsClip(); });
+    made[static_cast<void*>(clip)] =
+        Made{clip, depth, firstClip == arguments.end() ? PClip() : firstClip->AsClip(), requests};
   }
   return result;
 }
 
-int Evaluator::usesOf(const PClip& clip) const {
-  const auto it = uses.find(static_cast<void*>(clip));
-  return it == uses.end() ? 0 : it->second;
+PClip Evaluator::lengthSource(const PClip& clip) const {
+  PClip source = clip;
+  // A function may answer a clip it was given: never more steps than clips.
+  for (size_t steps = 0; steps < made.size(); ++steps) {
+    const auto it = made.find(static_cast<void*>(source));
+    if (it == made.end() || !it->second.firstClip ||
+        it->second.firstClip->GetVideoInfo().num_frames != source->GetVideoInfo().num_frames) {
+      return source;
+    }
+    source = it->second.firstClip;
+  }
+  return source;
+}
+
+Evaluator::Requests Evaluator::requestsOf(const PClip& clip) const {
+  if (auto* source = dynamic_cast<embedded::CountedSource*>(clip.operator->())) {
+    return Requests{{source, 1}};
+  }
+  const auto it = made.find(static_cast<void*>(clip));
+  return it == made.end() ? Requests() : it->second.requests;
 }
 
 int Evaluator::chainDepth(const std::vector<AVSValue>& arguments) const {

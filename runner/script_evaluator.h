@@ -9,14 +9,20 @@
 //
 // For callers without a command line (tests, fuzz targets):
 //
-//   quorvant::embedded::Environment env;          // functions registered as wanted,
-//   quorvant::runner::addTestPattern(env);    // see runner/host_functions.h
+//   quorvant::embedded::Environment env;            // functions registered as wanted,
+//   quorvant::runner::ScriptHost functions(env, "");  // see runner/host_functions.h
+//   functions.addTestPattern();
 //   AVSValue last = quorvant::script::runScript(text, env);
 //
 // Every fault, in the syntax or raised while a function runs (the plugin's
 // own messages unchanged), comes out as a LocatedError at the call that
 // raised it. Values returned hold clips whose code may live in a plugin:
 // drop them before the environment.
+//
+// Each call tells the counted sources below its clip arguments (Y4M
+// sources) how often one frame of the clip it makes may ask them for a
+// frame, before the function runs: a source asked once hands its frames
+// over (embedded_host/source_clip.h).
 //
 // A clip's frame is computed by calls nested as deep as its chain of
 // filters, on the stack of the thread that asks: a call that would make a
@@ -25,12 +31,14 @@
 #ifndef QUORVANT_RUNNER_SCRIPT_EVALUATOR_H
 #define QUORVANT_RUNNER_SCRIPT_EVALUATOR_H
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "embedded_host/environment.h"
+#include "embedded_host/source_clip.h"
 #include "interfaces/avisynth.h"
 #include "runner/script_syntax.h"
 
@@ -47,8 +55,11 @@ class Evaluator {
   // statement has produced a clip).
   AVSValue run(const Script& script);
 
-  // How many times the script passed `clip` to a function.
-  int usesOf(const PClip& clip) const;
+  // The clip whose frame count `clip` has: from a clip that a call made
+  // with the frame count of its first clip argument (as every function here
+  // keeps its first clip's length), back to that argument, and so on to a
+  // clip that no such call made (a source).
+  PClip lengthSource(const PClip& clip) const;
 
  private:
   AVSValue evaluate(const Expression& expression);
@@ -57,16 +68,20 @@ class Evaluator {
   bool lookUp(const std::string& name, AVSValue& value);
   // The depth of the chain a call makes of its clip arguments.
   int chainDepth(const std::vector<AVSValue>& arguments) const;
+  // How often one frame of a clip asks each counted source below it for one.
+  using Requests = std::map<embedded::CountedSource*, int>;
+  Requests requestsOf(const PClip& clip) const;
 
   embedded::Environment& env;
   // Each clip the script has made, held so that its address is not reused,
-  // with the depth of its chain.
+  // with the depth of its chain and the call's first clip argument.
   struct Made {
     PClip clip;
     int depth;
+    PClip firstClip;
+    Requests requests;
   };
   std::unordered_map<const void*, Made> made;
-  std::unordered_map<const void*, int> uses;  // of clips, by address (held in `made`)
 };
 
 // Parses and runs `text`.

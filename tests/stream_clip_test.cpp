@@ -73,8 +73,6 @@ TEST(StreamClip, AFrameReadForAnotherRequestIsHandedOverAtOnce) {
   stream.give("YUV4MPEG2 W16 H2 F25:1 C420jpeg\n");
   auto reader = std::make_unique<y4m::StreamReader>(std::move(owned));
   PClip clip = new embedded::StreamClip(env, std::move(reader), "Y4MSource: -: ", 8);
-  static_cast<embedded::StreamClip*>(clip.operator->())
-      ->setPolicy(embedded::FrameSharing::writable);
 
   auto luma = [](const PVideoFrame& frame) { return frame->GetReadPtr(PLANAR_Y)[0]; };
   auto second = std::async(std::launch::async, [&] { return luma(clip->GetFrame(1, &env)); });
@@ -91,6 +89,75 @@ TEST(StreamClip, AFrameReadForAnotherRequestIsHandedOverAtOnce) {
   stream.close();
   EXPECT_EQ(first.get(), 10);
   EXPECT_EQ(second.get(), 11);
+}
+
+std::unique_ptr<y4m::StreamReader> streamOf(const std::string& bytes) {
+  return std::make_unique<y4m::StreamReader>(
+      y4m::memoryStream(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+}
+
+// The clip declares the frames it can give without waiting (its window,
+// not a count it cannot know), answers every frame that arrives, and knows
+// its end once it has read it; a request past the end is an error.
+TEST(StreamClip, DeclaresItsWindowAndLearnsItsEnd) {
+  embedded::Environment env;
+  const std::string bytes =
+      "YUV4MPEG2 W16 H2 F25:1\n" + frameRecord(1) + frameRecord(2) + frameRecord(3);
+  const PClip clip = new embedded::StreamClip(env, streamOf(bytes), "Y4MSource: -: ", 2);
+  auto& stream = *static_cast<embedded::StreamClip*>(clip.operator->());
+  EXPECT_EQ(clip->GetVideoInfo().num_frames, 2);
+  EXPECT_FALSE(stream.end());
+  for (int n = 0; n < 3; ++n) EXPECT_EQ(clip->GetFrame(n, &env)->GetReadPtr(PLANAR_Y)[0], n + 1);
+  EXPECT_FALSE(stream.end());
+  try {
+    clip->GetFrame(3, &env);
+    ADD_FAILURE() << "no error";
+  } catch (const embedded::ScriptError& error) {
+    EXPECT_STREQ(error.what(),
+                 "Y4MSource: -: the stream ended after 3 frames (frame 3 was asked for)");
+  }
+  EXPECT_EQ(stream.end(), 3);
+}
+
+// Asked once for each frame, the stream hands each frame over (writable,
+// and gone once taken); asked twice, the requests share each frame, which
+// none may write.
+TEST(StreamClip, RequestsPerFrameDecideWhetherFramesAreHandedOver) {
+  const std::string bytes = "YUV4MPEG2 W16 H2 F25:1\n" + frameRecord(1) + frameRecord(2);
+  for (const int uses : {1, 2}) {
+    SCOPED_TRACE(uses);
+    embedded::Environment env;
+    const PClip clip = new embedded::StreamClip(env, streamOf(bytes), "Y4MSource: -: ", 4);
+    auto& stream = *static_cast<embedded::StreamClip*>(clip.operator->());
+    stream.noteRequestsPerFrame(uses);
+    stream.noteRequestsPerFrame(1);  // the most noted counts
+    PVideoFrame first = clip->GetFrame(0, &env);
+    EXPECT_EQ(first->IsWritable(), uses == 1);
+    if (uses == 1) {
+      EXPECT_THROW(clip->GetFrame(0, &env), embedded::ScriptError);
+    } else {
+      EXPECT_EQ(static_cast<void*>(clip->GetFrame(0, &env)), static_cast<void*>(first));
+    }
+  }
+}
+
+// Frames of a deeper layout: rows of two-byte samples, chroma by the
+// subsampling, the header's description as their properties.
+TEST(StreamClip, FramesOfTheStreamsLayoutWithItsDescription) {
+  embedded::Environment env;
+  const std::string header = "YUV4MPEG2 W16 H2 F25:1 It C422p10 XYSCSS=422P10";
+  const std::string frame(16 * 2 * 2 * 2, '\x01');
+  const PClip clip =
+      new embedded::StreamClip(env, streamOf(header + "\nFRAME\n" + frame), "Y4MSource: -: ", 4);
+  const PVideoFrame got = clip->GetFrame(0, &env);
+  EXPECT_EQ(embedded::planeRowSize(*got.operator->(), PLANAR_Y), 32);
+  EXPECT_EQ(embedded::planeRowSize(*got.operator->(), PLANAR_U), 16);
+  EXPECT_EQ(embedded::planeHeight(*got.operator->(), PLANAR_V), 2);
+  const auto properties = embedded::propertiesOf(*got.operator->());
+  ASSERT_TRUE(properties);
+  EXPECT_EQ(properties->interlacing, "t");
+  EXPECT_EQ(properties->chroma, "422p10");
+  EXPECT_EQ(properties->extensions, std::vector<std::string>{"XYSCSS=422P10"});
 }
 
 }  // namespace

@@ -138,9 +138,10 @@ TEST(RunnerOutput, FramesAsY4MOnStandardOutput) {
     // Sign works in the source's own (writable) frame: its chroma stays.
     EXPECT_EQ(signedVideo.luma(n), flipTopBits(source.luma(n)));
     EXPECT_EQ(signedVideo.frames[n].substr(lumaBytes), source.frames[n].substr(lumaBytes));
-    // Clamp writes a new frame, whose chroma the host made neutral.
+    // Clamp writes a new frame, which keeps its first clip's chroma: the
+    // library takes its C entry, which copies it.
     EXPECT_EQ(clampedVideo.luma(n), source.luma(n));
-    EXPECT_EQ(clampedVideo.frames[n].substr(lumaBytes), std::string(lumaBytes / 2, char(128)));
+    EXPECT_EQ(clampedVideo.frames[n].substr(lumaBytes), source.frames[n].substr(lumaBytes));
   }
 }
 
@@ -242,9 +243,18 @@ TEST(RunnerY4M, BadInputIsRefusedWithWhatIsWrong) {
       {y4mStream("YUV4MPEG2 W160 H16 F25:0", {frame}),
        "malformed header: bad frame rate \"F25:0\""},
       {y4mStream("YUV4MPEG2 W160 H16 F25", {frame}), "malformed header: bad frame rate \"F25\""},
-      {y4mStream(header + " C444", {frame}), "unsupported chroma format \"C444\""},
-      {y4mStream("YUV4MPEG2 W160 H16 C420p10", {frame}), "unsupported chroma format \"C420p10\""},
-      {y4mStream("YUV4MPEG2 W160 H16 Cmono", {frame}), "unsupported chroma format \"Cmono\""},
+      {y4mStream(header + " C444alpha", {frame}), "unsupported chroma format \"C444alpha\""},
+      {y4mStream("YUV4MPEG2 W160 H16 Cmono14", {frame}), "unsupported chroma format \"Cmono14\""},
+      {y4mStream("YUV4MPEG2 W160 H16 C411p10", {frame}), "unsupported chroma format \"C411p10\""},
+      {y4mStream("YUV4MPEG2 W160 H16 C420p11", {frame}), "unsupported chroma format \"C420p11\""},
+      {y4mStream("YUV4MPEG2 W161 H16 C422", {frame}),
+       "frame size 161x16 is odd: 4:2:2 frames need an even width"},
+      {y4mStream("YUV4MPEG2 W162 H16 C411", {frame}),
+       "frame size 162x16 does not divide: 4:1:1 frames need a width that is a multiple of 4"},
+      {y4mStream("YUV4MPEG2 W160 H16 C420p9", {frame + frame}),
+       "9-bit samples have no pixel type here (8, 10, 12, 14 and 16 bits have)"},
+      {y4mStream("YUV4MPEG2 W160 H16 C444p16", {frame}),
+       "truncated: frame 0 has 3840 of 15360 bytes"},
       {y4mStream("YUV4MPEG2 W0 H16", {frame}), "frame size 0x16 is empty"},
       {y4mStream("YUV4MPEG2 W100000 H16", {frame}), "frame size 100000x16 is too large"},
       {y4mStream("YUV4MPEG2 W9999999999 H9999999999", {frame}),
@@ -316,6 +326,133 @@ TEST(RunnerY4M, DescriptionPassesThrough) {
   EXPECT_EQ(parseY4M(mixed.out).header, "YUV4MPEG2 W160 H16 F25:1 It A8:9");
 }
 
+// Bytes of a Y4M frame that tell frame and position apart; samples of
+// more than 8 bits little-endian and within their depth.
+std::string layoutFrame(size_t bytes, int bits, int n) {
+  std::string frame(bytes, '\0');
+  for (size_t i = 0; i < bytes; ++i) {
+    uint8_t byte = uint8_t(i * 7 + size_t(n) * 31);
+    if (bits > 8 && i % 2 == 1) byte &= uint8_t((1 << (bits - 8)) - 1);
+    frame[i] = char(byte);
+  }
+  return frame;
+}
+
+// The video with each luma sample's top bit flipped (at its depth): what
+// Sign makes of it.
+std::string withSignedLuma(const std::string& video, size_t frameBytes, size_t lumaBytes,
+                           int bits) {
+  std::string flipped = video;
+  const size_t sampleBytes = bits > 8 ? 2 : 1;
+  for (size_t frame = video.find('\n') + 1; frame < video.size(); frame += 6 + frameBytes) {
+    for (size_t i = sampleBytes - 1; i < lumaBytes; i += sampleBytes) {
+      flipped[frame + 6 + i] = char(uint8_t(flipped[frame + 6 + i]) ^ (1u << ((bits - 1) % 8)));
+    }
+  }
+  return flipped;
+}
+
+// Every layout ffmpeg's Y4M muxer writes (9 bits aside) is read, told
+// apart by --info, and written back with the same tags and bytes, from a
+// file or a pipe, also through a filter of the host (MergeChroma, for the
+// layouts with chroma). The library computes at every depth: Sign in the
+// source's frame, and Clamp into a new frame that keeps the first clip's
+// chroma and description.
+TEST(RunnerY4M, EveryLayoutPassesThroughWithItsTags) {
+  const struct {
+    const char* tags;
+    const char* chroma;
+    int bits;
+    const char* pixelType;
+  } layouts[] = {
+      {"C420jpeg XYSCSS=420JPEG", "420jpeg", 8, "YV12"},
+      {"C422 XYSCSS=422 XCOLORRANGE=LIMITED", "422", 8, "YV16"},
+      {"C444 XYSCSS=444 XCOLORRANGE=FULL", "444", 8, "YV24"},
+      {"C411 XYSCSS=411", "411", 8, "YV411"},
+      {"Cmono XCOLORRANGE=FULL", "mono", 8, "Y8"},
+      {"C420p10 XYSCSS=420P10 XCOLORRANGE=LIMITED", "420p10", 10, "YUV420P10"},
+      {"C422p12 XYSCSS=422P12", "422p12", 12, "YUV422P12"},
+      {"C420p14 XYSCSS=420P14", "420p14", 14, "YUV420P14"},
+      {"C444p16 XYSCSS=444P16", "444p16", 16, "YUV444P16"},
+      {"Cmono10", "mono10", 10, "Y10"},
+      {"Cmono12", "mono12", 12, "Y12"},
+      {"Cmono16 XCOLORRANGE=FULL", "mono16", 16, "Y16"},
+  };
+  TemporaryFolder folder;
+  const std::string path = folder.file("in.y4m");
+  for (const auto& layout : layouts) {
+    SCOPED_TRACE(layout.tags);
+    const size_t bytes = y4mFrameBytes(160, 16, layout.chroma);
+    const std::string video =
+        y4mStream(std::string("YUV4MPEG2 W160 H16 F25:1 It A8:9 ") + layout.tags,
+                  {layoutFrame(bytes, layout.bits, 0), layoutFrame(bytes, layout.bits, 1)});
+    writeFile(path, video);
+    const ProgramResult info = runQuorvant({"--info", "-e", "Y4MSource(\"" + path + "\")"});
+    EXPECT_NE(info.out.find(std::string("pixel type: ") + layout.pixelType + "\nframes: 2\n"),
+              std::string::npos)
+        << info.out << info.err;
+    for (const std::string& script :
+         {"Y4MSource(\"" + path + "\")", std::string("Y4MSource(\"-\")"),
+          "s = Y4MSource(\"" + path + "\")\nMergeChroma(s, s)"}) {
+      SCOPED_TRACE(script);
+      if (script.find("MergeChroma") != std::string::npos &&
+          std::string(layout.chroma).rfind("mono", 0) == 0) {
+        continue;
+      }
+      const ProgramResult result = runQuorvant({"-e", script}, video);
+      EXPECT_EQ(result.status, 0) << result.err;
+      EXPECT_TRUE(result.out == video);
+    }
+    const std::string flipped = withSignedLuma(
+        video, bytes, y4mFrameBytes(160, 16, "mono") * y4mSampleBytes(layout.chroma), layout.bits);
+    for (const std::string& script :
+         {"Y4MSource(\"" + path + "\").Sign", std::string("Y4MSource(\"-\").Sign"),
+          std::string("t = Y4MSource(\"-\").Sign\nClamp(t, t, t, 0, 0)")}) {
+      SCOPED_TRACE(script);
+      const ProgramResult result = runQuorvant({"-e", script}, video);
+      EXPECT_EQ(result.status, 0) << result.err;
+      EXPECT_TRUE(result.out == flipped);
+    }
+  }
+}
+
+// TestPattern(width, height, frames, bits) is the 8-bit pattern with every
+// sample shifted up to the depth, said so in the header.
+TEST(RunnerOutput, TestPatternAtEveryDepth) {
+  const Y4MVideo plain = parseY4M(runQuorvant({"-e", "TestPattern(160, 16, 2)"}).out);
+  ASSERT_EQ(plain.frames.size(), 2u);
+  for (const int bits : {10, 12, 14, 16}) {
+    SCOPED_TRACE(bits);
+    const std::string depth = std::to_string(bits);
+    const ProgramResult result = runQuorvant({"-e", "TestPattern(160, 16, 2, " + depth + ")"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const Y4MVideo deep = parseY4M(result.out);
+    EXPECT_EQ(deep.header, "YUV4MPEG2 W160 H16 F25:1 Ip A1:1 C420p" + depth + " XYSCSS=420P" +
+                               depth + " XCOLORRANGE=LIMITED");
+    ASSERT_EQ(deep.frames.size(), 2u);
+    for (size_t n = 0; n < 2; ++n) {
+      std::string widened;
+      for (const char byte : plain.frames[n]) {
+        const unsigned sample = unsigned(uint8_t(byte)) << (bits - 8);
+        widened += char(sample & 0xFF);
+        widened += char(sample >> 8);
+      }
+      EXPECT_TRUE(deep.frames[n] == widened) << "frame " << n;
+    }
+    const ProgramResult info =
+        runQuorvant({"--info", "-e", "TestPattern(160, 16, 2, " + depth + ")"});
+    EXPECT_NE(info.out.find("pixel type: YUV420P" + depth + "\n"), std::string::npos);
+  }
+  for (const char* bits : {"9", "0", "32"}) {
+    const ProgramResult refused =
+        runQuorvant({"-e", std::string("TestPattern(160, 16, 2, ") + bits + ")"});
+    EXPECT_EQ(refused.status, 1);
+    expectOneLineError(refused, std::string("TestPattern: the bit depth must be 8, 10, 12, 14 "
+                                            "or 16 (got ") +
+                                    bits + ")");
+  }
+}
+
 TEST(RunnerMessages, ScriptFaultsNameFileLineAndColumn) {
   TemporaryFolder folder;
   const std::string script = folder.file("faulty.avs");
@@ -325,6 +462,12 @@ TEST(RunnerMessages, ScriptFaultsNameFileLineAndColumn) {
   const ProgramResult plugin = runQuorvant({script});
   EXPECT_EQ(plugin.status, 1);
   EXPECT_EQ(plugin.err, "quorvant: " + script + ":4:3: Clamp: heights do not match.\n");
+
+  // Clips of different depths in one call: the library's own message.
+  const ProgramResult depths = runQuorvant(
+      {"-e", "a = TestPattern(160, 16, 1)\nSimpleAverage(a, TestPattern(160, 16, 1, 10))"});
+  EXPECT_EQ(depths.status, 1);
+  EXPECT_EQ(depths.err, "quorvant: command line:2:1: SimpleAverage: bit depths do not match.\n");
 
   const ProgramResult syntax = runQuorvant({"-e", "x = 1\nSign(x"});
   EXPECT_EQ(syntax.status, 1);
@@ -354,13 +497,37 @@ TEST(RunnerPlugins, NamedDefaultAndScriptLoaded) {
   const ProgramResult notAPlugin =
       runQuorvant({"--plugin", "libc.so.6", "-e", "TestPattern(160, 16, 1)"});
   EXPECT_EQ(notAPlugin.status, 1);
-  expectOneLineError(notAPlugin, "it has no AvisynthPluginInit2");
+  expectOneLineError(notAPlugin,
+                     "it has no avisynth_c_plugin_init2, avisynth_c_plugin_init or "
+                     "AvisynthPluginInit2");
 
   // A second plugin loaded by the script, its functions beside the default's.
   const ProgramResult loaded = runQuorvant({"--info", "-e",
                                             "LoadPlugin(\"" QUORVANT_FAILING_PLUGIN_PATH
                                             "\")\nTestPattern(160, 16, 3).Sign.FailAt(7)"});
   EXPECT_EQ(loaded.status, 0) << loaded.err;
+}
+
+// A plugin of the C interface: its C entry is the one called
+// (avisynth_c_plugin_init2 before avisynth_c_plugin_init and
+// AvisynthPluginInit2), it finds the host's functions in the runner, and
+// its filters run under their MT mode on several threads (Probe fails a
+// frame otherwise), their new frames keeping the input's description.
+TEST(RunnerPlugins, CPluginsRunUnderTheirMtMode) {
+  const ProgramResult plain = runQuorvant({"-e", "TestPattern(160, 16, 24)"});
+  for (const char* mode : {"0", "1", "2", "3"}) {
+    SCOPED_TRACE(mode);
+    const ProgramResult probed =
+        runQuorvant({"--threads", "3", "-e",
+                     "LoadPlugin(\"" QUORVANT_C_PLUGIN_PATH "\")\nTestPattern(160, 16, 24).Probe(" +
+                         std::string(mode) + ")"});
+    EXPECT_EQ(probed.status, 0) << probed.err;
+    EXPECT_TRUE(probed.out == plain.out);
+  }
+  const ProgramResult wrong =
+      runQuorvant({"-e", "LoadPlugin(\"" QUORVANT_C_PLUGIN_PATH "\")\nWrongEntry()"});
+  EXPECT_EQ(wrong.status, 1);
+  expectOneLineError(wrong, "there is no function named \"WrongEntry\"");
 }
 
 TEST(RunnerOutputFile, FailedRunLeavesTargetAsItWas) {

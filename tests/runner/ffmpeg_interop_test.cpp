@@ -129,6 +129,61 @@ TEST(FfmpegInterop, DescriptionSurvivesTheRunner) {
   EXPECT_EQ(throughPipe.out, throughFile.out);
 }
 
+// A picture in a pixel format, frames as ffmpeg decodes them.
+std::string ffmpegFrames(const std::string& path, const std::string& pixelFormat,
+                         const std::string& input = "") {
+  const ProgramResult result = runCommand({"ffmpeg", "-v", "error", "-i", path, "-f", "rawvideo",
+                                           "-pix_fmt", pixelFormat, "-strict", "-1", "-"},
+                                          input);
+  EXPECT_EQ(result.status, 0) << result.err;
+  return result.out;
+}
+
+// Every layout ffmpeg's Y4M muxer writes, the deeper ones with -strict -1
+// (9 bits aside, which the host has no pixel type for): ffmpeg's Y4M goes
+// through the runner, from a file and through pipes, and ffmpeg reads the
+// runner's output as the same pixel format and pictures. Rows of 332, 166
+// and 83 samples: none fills its frame's pitch.
+TEST(FfmpegInterop, EveryLayoutBothWays) {
+  SKIP_WITHOUT_FFMPEG();
+  const std::string source = "testsrc2=size=332x240:rate=25";
+  for (const char* format : {"yuv422p", "yuv444p", "yuv411p", "gray", "yuv420p10le", "yuv422p12le",
+                             "yuv420p14le", "yuv444p16le", "gray10le", "gray12le", "gray16le"}) {
+    SCOPED_TRACE(format);
+    TemporaryFolder folder;
+    const std::string in = folder.file("in.y4m");
+    const std::string out = folder.file("out.y4m");
+    const ProgramResult made =
+        runCommand({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", source, "-frames:v", "3",
+                    "-pix_fmt", format, "-strict", "-1", "-f", "yuv4mpegpipe", in});
+    ASSERT_EQ(made.status, 0) << made.err;
+    const ProgramResult run = runQuorvant({"-o", out, "-e", "Y4MSource(\"" + in + "\")"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const ProgramResult probed = runCommand(
+        {"ffprobe", "-v", "error", "-show_entries", "stream=pix_fmt", "-of", "csv=p=0", out});
+    EXPECT_EQ(probed.out, std::string(format) + "\n") << probed.err;
+    const std::string expected = ffmpegFrames(in, format);
+    EXPECT_FALSE(expected.empty());
+    EXPECT_TRUE(ffmpegFrames(out, format) == expected);
+    const ProgramResult piped = runCommand(
+        {"bash", "-c",
+         "set -o pipefail; ffmpeg -v error -f lavfi -i " + source + " -frames:v 3 -pix_fmt " +
+             format + " -strict -1 -f yuv4mpegpipe - | '" + quorvantPath() +
+             "' -e 'Y4MSource(\"-\")' | ffmpeg -v error -f yuv4mpegpipe -i - -f rawvideo "
+             "-pix_fmt " +
+             format + " -strict -1 -"});
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    EXPECT_TRUE(piped.out == expected);
+  }
+  // The test pattern at a depth, as ffmpeg reads it.
+  const ProgramResult deep =
+      runCommand({"bash", "-c",
+                  "'" + quorvantPath() +
+                      "' -e 'TestPattern(320, 240, 2, 10)' | ffprobe -v error -show_entries "
+                      "stream=pix_fmt,color_range,width -of csv=p=0 -"});
+  EXPECT_EQ(deep.out, "320,yuv420p10le,tv\n") << deep.err;
+}
+
 // ffmpeg stopping after the frames it wants ends the runner's run quietly.
 TEST(FfmpegInterop, ReaderThatStopsEarly) {
   SKIP_WITHOUT_FFMPEG();

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -258,6 +259,22 @@ void writeFile(const std::string& path, const std::string& bytes) {
 
 bool fileExists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 
+size_t y4mSampleBytes(const std::string& chroma) {
+  // "420p10", "mono16": a depth after the layout.
+  const bool deep = (chroma.size() > 4 && chroma[3] == 'p' && std::isdigit(uint8_t(chroma[4]))) ||
+                    (chroma.size() > 4 && chroma.rfind("mono", 0) == 0);
+  return deep ? 2 : 1;
+}
+
+size_t y4mFrameBytes(int width, int height, const std::string& chroma) {
+  const size_t luma = size_t(width) * size_t(height);
+  size_t samples = luma * 3 / 2;  // 4:2:0 and 4:1:1
+  if (chroma.rfind("mono", 0) == 0) samples = luma;
+  if (chroma.rfind("422", 0) == 0) samples = luma * 2;
+  if (chroma.rfind("444", 0) == 0) samples = luma * 3;
+  return samples * y4mSampleBytes(chroma);
+}
+
 Y4MVideo parseY4M(const std::string& bytes) {
   Y4MVideo video;
   const size_t end = bytes.find('\n');
@@ -267,11 +284,14 @@ Y4MVideo parseY4M(const std::string& bytes) {
   }
   video.header = bytes.substr(0, end);
   std::istringstream fields(video.header);
+  std::string chroma = "420";
   for (std::string field; fields >> field;) {
     if (field[0] == 'W') video.width = std::atoi(field.c_str() + 1);
     if (field[0] == 'H') video.height = std::atoi(field.c_str() + 1);
+    if (field[0] == 'C') chroma = field.substr(1);
   }
-  const size_t frameBytes = size_t(video.width) * video.height * 3 / 2;
+  const size_t frameBytes = y4mFrameBytes(video.width, video.height, chroma);
+  video.sampleBytes = y4mSampleBytes(chroma);
   for (size_t at = end + 1; at < bytes.size(); at += 6 + frameBytes) {
     if (bytes.compare(at, 6, "FRAME\n") != 0 || bytes.size() - at - 6 < frameBytes) {
       ADD_FAILURE() << "bad frame " << video.frames.size() << " at byte " << at;

@@ -105,11 +105,16 @@ bool fileExists(const std::string& path);
 struct Y4MVideo {
   std::string header;  // the stream header line, without '\n'
   int width = 0, height = 0;
+  size_t sampleBytes = 1;           // 2 above 8 bits
   std::vector<std::string> frames;  // each frame's data, Y then U then V
   std::string luma(size_t frame) const {
-    return frames.at(frame).substr(0, size_t(width) * height);
+    return frames.at(frame).substr(0, size_t(width) * height * sampleBytes);
   }
 };
+// Bytes of a sample, and of a frame, of the layout that a C tag (without
+// its letter) names: "420jpeg", "422", "444p16", "mono10"...
+size_t y4mSampleBytes(const std::string& chroma);
+size_t y4mFrameBytes(int width, int height, const std::string& chroma);
 // Splits a stream written by the runner (frame headers exactly "FRAME").
 // Fails the current test on anything else.
 Y4MVideo parseY4M(const std::string& bytes);

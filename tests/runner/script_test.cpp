@@ -20,10 +20,11 @@ using script::LocatedError;
 using script::runScript;
 using Luma = std::vector<std::vector<uint8_t>>;
 
-// The embedded host with the built plugin and the runner's own functions.
+// The embedded host with the built plugin, loaded as the runner loads it
+// (through its C entry), and the runner's own functions.
 struct ScriptEnvironment : embedded::Environment {
   ScriptEnvironment() {
-    loadPlugin(QUORVANT_PLUGIN_PATH);
+    loadPlugin(QUORVANT_PLUGIN_PATH, embedded::PluginEntry::cInterfaceFirst);
     functions.addAll();
   }
   runner::ScriptHost functions{*this, ""};
@@ -153,6 +154,9 @@ TEST(ScriptFaults, MessageAndLocation) {
       {"Unsign(TestPattern(126, 16, 1))", "Sign requires frame width at least 128.", 1, 1},
       {pair + "  Clamp(a, a, b, 0, 0)", "Clamp: heights do not match.", 3, 3},
       {pair + "a.SubtractAndSign(b)", "SubtractAndSign: heights do not match.", 3, 3},
+      {"Clamp(TestPattern(160, 16, 1, 16), TestPattern(160, 16, 1), TestPattern(160, 16, 1), 0, "
+       "0)",
+       "Clamp: bit depths do not match.", 1, 1},
       // Argument checking, before the creator runs.
       {"Foo(1)", "there is no function named \"Foo\"", 1, 1},
       {"x = y", "there is no variable or function named \"y\"", 1, 5},
@@ -215,56 +219,108 @@ TEST(ScriptFaults, MessageAndLocation) {
   }
 }
 
+// Layouts MergeChroma takes: a pixel type and the size of its chroma
+// planes at 160 x 16, in samples and bytes per sample.
+struct Layout {
+  int pixelType;
+  int chromaWidth, chromaHeight, sampleBytes;
+};
+constexpr Layout kYV12{VideoInfo::CS_YV12, 80, 8, 1};
+constexpr Layout kLayouts[] = {kYV12,
+                               {int(0xA0000308u), 80, 16, 1},    // YV16
+                               {int(0xA000030Bu), 160, 16, 1},   // YV24
+                               {int(0xA0000309u), 40, 16, 1},    // YV411
+                               {int(0xA0050008u), 80, 8, 2},     // YUV420P10
+                               {int(0xA0060308u), 80, 16, 2},    // YUV422P12
+                               {int(0xA001030Bu), 160, 16, 2}};  // YUV444P16
+
 // A clip of one byte value per plane.
 PClip planesClip(embedded::Environment& env, uint8_t y, uint8_t u, uint8_t v,
-                 embedded::FrameSharing policy, int pixelType = VideoInfo::CS_YV12) {
+                 embedded::FrameSharing policy, const Layout& layout = kYV12) {
   embedded::PlanarImage image;
   image.width = 160;
   image.height = 16;
-  image.y.assign(160 * 16, y);
-  image.u.assign(80 * 8, u);
-  image.v.assign(80 * 8, v);
-  return embedded::memoryClip(env, embedded::videoInfo(160, 16, 2, pixelType), {image}, policy);
+  const size_t chroma = size_t(layout.chromaWidth * layout.chromaHeight * layout.sampleBytes);
+  image.y.assign(size_t(160 * 16 * layout.sampleBytes), y);
+  image.u.assign(chroma, u);
+  image.v.assign(chroma, v);
+  return embedded::memoryClip(env, embedded::videoInfo(160, 16, 2, layout.pixelType), {image},
+                              policy);
 }
 
-// MergeChroma gives the first clip's Y plane and the second's U and V,
-// whichever of its frames it may write into, and leaves shared frames alone.
+// MergeChroma gives the first clip's Y plane and the second's U and V in
+// every layout, whichever of its frames it may write into, and leaves
+// shared frames alone.
 TEST(ScriptFunctions, MergeChromaTakesLumaFromOneAndChromaFromTheOther) {
   using embedded::FrameSharing;
-  for (const FrameSharing lumaPolicy : {FrameSharing::writable, FrameSharing::shared}) {
-    for (const FrameSharing chromaPolicy : {FrameSharing::writable, FrameSharing::shared}) {
-      SCOPED_TRACE(testing::Message()
-                   << (lumaPolicy == FrameSharing::writable ? "writable" : "shared") << " luma, "
-                   << (chromaPolicy == FrameSharing::writable ? "writable" : "shared")
-                   << " chroma");
-      const auto env = newEnvironment();
-      env->SetVar("luma", planesClip(*env, 10, 20, 30, lumaPolicy));
-      env->SetVar("chroma", planesClip(*env, 40, 50, 60, chromaPolicy));
-      const PClip merged = runScript("MergeChroma(luma, chroma)", *env).AsClip();
-      ASSERT_TRUE(merged);
-      const PVideoFrame frame = merged->GetFrame(1, env.get());
-      EXPECT_EQ(embedded::planeBytes(frame, PLANAR_Y), std::vector<uint8_t>(160 * 16, 10));
-      EXPECT_EQ(embedded::planeBytes(frame, PLANAR_U), std::vector<uint8_t>(80 * 8, 50));
-      EXPECT_EQ(embedded::planeBytes(frame, PLANAR_V), std::vector<uint8_t>(80 * 8, 60));
-      // Frames that sources keep are as they were.
-      const PVideoFrame luma = env->GetVar("luma").AsClip()->GetFrame(1, env.get());
-      const PVideoFrame chroma = env->GetVar("chroma").AsClip()->GetFrame(1, env.get());
-      EXPECT_EQ(embedded::planeBytes(luma, PLANAR_U), std::vector<uint8_t>(80 * 8, 20));
-      EXPECT_EQ(embedded::planeBytes(chroma, PLANAR_Y), std::vector<uint8_t>(160 * 16, 40));
+  for (const Layout& layout : kLayouts) {
+    for (const FrameSharing lumaPolicy : {FrameSharing::writable, FrameSharing::shared}) {
+      for (const FrameSharing chromaPolicy : {FrameSharing::writable, FrameSharing::shared}) {
+        SCOPED_TRACE(testing::Message()
+                     << std::hex << layout.pixelType << std::dec << ", "
+                     << (lumaPolicy == FrameSharing::writable ? "writable" : "shared") << " luma, "
+                     << (chromaPolicy == FrameSharing::writable ? "writable" : "shared")
+                     << " chroma");
+        const auto env = newEnvironment();
+        env->SetVar("luma", planesClip(*env, 10, 20, 30, lumaPolicy, layout));
+        env->SetVar("chroma", planesClip(*env, 40, 50, 60, chromaPolicy, layout));
+        const PClip merged = runScript("MergeChroma(luma, chroma)", *env).AsClip();
+        ASSERT_TRUE(merged);
+        const PVideoFrame frame = merged->GetFrame(1, env.get());
+        const size_t lumaBytes = size_t(160 * 16 * layout.sampleBytes);
+        const size_t chromaBytes =
+            size_t(layout.chromaWidth * layout.chromaHeight * layout.sampleBytes);
+        EXPECT_EQ(embedded::planeBytes(frame, PLANAR_Y), std::vector<uint8_t>(lumaBytes, 10));
+        EXPECT_EQ(embedded::planeBytes(frame, PLANAR_U), std::vector<uint8_t>(chromaBytes, 50));
+        EXPECT_EQ(embedded::planeBytes(frame, PLANAR_V), std::vector<uint8_t>(chromaBytes, 60));
+        // Frames that sources keep are as they were.
+        const PVideoFrame luma = env->GetVar("luma").AsClip()->GetFrame(1, env.get());
+        const PVideoFrame chroma = env->GetVar("chroma").AsClip()->GetFrame(1, env.get());
+        EXPECT_EQ(embedded::planeBytes(luma, PLANAR_U), std::vector<uint8_t>(chromaBytes, 20));
+        EXPECT_EQ(embedded::planeBytes(chroma, PLANAR_Y), std::vector<uint8_t>(lumaBytes, 40));
+      }
     }
   }
-  for (const char* script : {"MergeChroma(yuy2, yv12)", "MergeChroma(yv12, yuy2)"}) {
-    SCOPED_TRACE(script);
+  const struct {
+    int luma, chroma;
+    const char* message;
+  } refused[] = {
+      {int(0xE0000000u), VideoInfo::CS_YV12, "MergeChroma requires planar YUV."},  // Y8
+      {VideoInfo::CS_YV12, VideoInfo::CS_YUY2, "MergeChroma requires planar YUV."},
+      {VideoInfo::CS_YV12, int(0xA0050008u), "MergeChroma: bit depths do not match."},
+      {int(0xA001030Bu), int(0xA000030Bu), "MergeChroma: bit depths do not match."},
+      {VideoInfo::CS_YV12, int(0xA0000308u), "MergeChroma: chroma subsamplings do not match."},
+  };
+  for (const auto& test : refused) {
+    SCOPED_TRACE(test.message);
     const auto env = newEnvironment();
-    env->SetVar("yv12", planesClip(*env, 1, 2, 3, FrameSharing::writable));
-    env->SetVar("yuy2", planesClip(*env, 1, 2, 3, FrameSharing::writable, VideoInfo::CS_YUY2));
+    env->SetVar("a", embedded::memoryClip(*env, embedded::videoInfo(160, 16, 1, test.luma), {},
+                                          FrameSharing::writable));
+    env->SetVar("b", embedded::memoryClip(*env, embedded::videoInfo(160, 16, 1, test.chroma), {},
+                                          FrameSharing::writable));
     try {
-      runScript(script, *env);
+      runScript("MergeChroma(a, b)", *env);
       ADD_FAILURE() << "no fault";
     } catch (const LocatedError& error) {
-      EXPECT_STREQ(error.what(), "MergeChroma requires YV12.");
+      EXPECT_STREQ(error.what(), test.message);
     }
   }
+}
+
+// The merged frame has the luma clip's properties (its description).
+TEST(ScriptFunctions, MergeChromaKeepsTheLumaClipsProperties) {
+  const auto env = newEnvironment();
+  env->SetVar("plain", planesClip(*env, 1, 2, 3, embedded::FrameSharing::shared));
+  const PClip pattern = runScript("TestPattern(160, 16, 2)", *env).AsClip();
+  env->SetVar("pattern", pattern);
+  const auto expected = embedded::propertiesOf(*pattern->GetFrame(0, env.get()).operator->());
+  ASSERT_TRUE(expected);
+  const PClip first = runScript("MergeChroma(pattern, plain)", *env).AsClip();
+  const PClip second = runScript("MergeChroma(plain, pattern)", *env).AsClip();
+  const auto kept = embedded::propertiesOf(*first->GetFrame(0, env.get()).operator->());
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(*kept, *expected);
+  EXPECT_FALSE(embedded::propertiesOf(*second->GetFrame(0, env.get()).operator->()));
 }
 
 // Thousands of frames through every function: the frame pool reaches its

@@ -100,7 +100,8 @@ TEST(RunnerStreaming, PipeGivesWhatTheFileGives) {
 // colour stays. A source used several times shares each frame among its
 // uses, so each sees the picture as it came: SimpleAverage(s.Sign, s) is
 // the average of the flipped and the plain luma, written into a new frame
-// (grey chroma). The same from a file and from a pipe.
+// that keeps the colour of its first clip. The same from a file and from a
+// pipe.
 TEST(RunnerStreaming, SourceUsedOnceHandsFramesOverUsedTwiceShares) {
   TemporaryFolder folder;
   const std::string file = folder.file("in.y4m");
@@ -126,7 +127,7 @@ TEST(RunnerStreaming, SourceUsedOnceHandsFramesOverUsedTwiceShares) {
         average[i] = char(((a ^ 0x80) + a + 1) >> 1);
       }
       EXPECT_EQ(flipped.frames[size_t(n)], flipTopBits(plain.substr(0, luma)) + plain.substr(luma));
-      EXPECT_EQ(averaged.frames[size_t(n)], average + std::string(luma / 2, char(128)));
+      EXPECT_EQ(averaged.frames[size_t(n)], average + plain.substr(luma));
     }
   }
 }
@@ -206,6 +207,18 @@ TEST(RunnerStreaming, StreamLengthIsKnownAtItsEnd) {
     const ProgramResult beyond = runQuorvant({"--frames", frames, "-e", "Y4MSource(\"-\")"}, video);
     EXPECT_EQ(beyond.status, 1);
     expectOneLineError(beyond, message);
+  }
+
+  // The end is the stream's also through filters of plugins of either
+  // interface, on any number of threads.
+  for (const char* threads : {"1", "3"}) {
+    const ProgramResult through = runQuorvant(
+        {"--threads", threads, "-e",
+         "LoadPlugin(\"" QUORVANT_FAILING_PLUGIN_PATH "\")\nLoadPlugin(\"" QUORVANT_C_PLUGIN_PATH
+         "\")\nY4MSource(\"-\").FailAt(99).Probe(3).Sign"},
+        video);
+    EXPECT_EQ(through.status, 0) << through.err;
+    EXPECT_EQ(parseY4M(through.out).frames.size(), 7u);
   }
 
   const ProgramResult shorter =
