@@ -181,16 +181,19 @@ TEST(WorkedExamples, EveryExampleOnThePageIsWhatTheLibraryComputes) {
   }
 }
 
-// Each script function is shown at work on the page, its bytes checked above.
+// Each script function is shown at work on the page at 8 and at 10 bits,
+// its samples checked above.
 TEST(WorkedExamples, EveryFunctionHasOne) {
   const std::vector<WorkedExample> examples = pageExamples();
-  for (const ScriptFunction& function : kScriptFunctions) {
-    const std::string call = std::string(function.name) + "(";
-    bool shown = false;
-    for (const WorkedExample& example : examples) {
-      shown = shown || example.call.rfind(call, 0) == 0;
+  for (const int bits : {8, 10}) {
+    for (const ScriptFunction& function : kScriptFunctions) {
+      const std::string call = std::string(function.name) + "(";
+      bool shown = false;
+      for (const WorkedExample& example : examples) {
+        shown = shown || (example.bits == bits && example.call.rfind(call, 0) == 0);
+      }
+      EXPECT_TRUE(shown) << "no " << bits << "-bit worked example begins with " << call;
     }
-    EXPECT_TRUE(shown) << "no worked example begins with " << call;
   }
 }
 
