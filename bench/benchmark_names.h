@@ -5,6 +5,8 @@
 //   kernel16/..., copy16/...                      the same with 16-bit samples
 //   getframe/<operation>/<size>/<walk>            whole filter through the host
 //   fetch/<operation>/<size>/<walk>               the same call's source fetches alone
+//   getframe16/..., fetch16/...                   the same with 16-bit samples
+//   hostcopy16/<operation>/<size>/<walk>          the host's copy of as many bytes
 #ifndef QUORVANT_BENCH_BENCHMARK_NAMES_H
 #define QUORVANT_BENCH_BENCHMARK_NAMES_H
 
@@ -31,6 +33,11 @@ constexpr const char* kKernel = "kernel";
 constexpr const char* kCopy = "copy";
 constexpr const char* kKernel16 = "kernel16";
 constexpr const char* kCopy16 = "copy16";
+constexpr const char* kGetFrame = "getframe";
+constexpr const char* kFetch = "fetch";
+constexpr const char* kGetFrame16 = "getframe16";
+constexpr const char* kFetch16 = "fetch16";
+constexpr const char* kHostCopy16 = "hostcopy16";
 
 constexpr const char* kInPlace = "in_place";
 constexpr const char* kNewFrame = "new_frame";

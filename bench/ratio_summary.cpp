@@ -27,9 +27,10 @@ double toMicroseconds(double value, benchmark::TimeUnit unit) {
 }
 
 // Targets, as ratios of CPU time per frame.
-constexpr double kMaxKernelOverCopy = 1.00;      // at every size
-constexpr double kMinScalarOverKernel = 10.0;    // at 640x480
-constexpr double kMaxGetFrameOverKernel = 1.10;  // at every size
+constexpr double kMaxKernelOverCopy = 1.00;        // at every size
+constexpr double kMinScalarOverKernel = 10.0;      // at 640x480
+constexpr double kMaxGetFrameOverKernel = 1.10;    // at every size
+constexpr double kMaxGetFrameOverHostCopy = 1.00;  // 16 bits, at every size
 
 // One table cell: a ratio of two times, blank when either did not run,
 // marked '!' when a target applies and is missed.
@@ -73,6 +74,45 @@ KernelTimes kernelTimes(const RatioCollector& runs, const char* copyKind, const 
   };
   return KernelTimes{runs.bestMicroseconds(benchmarkName(copyKind, operation.name, size)),
                      kernel(kernelSet), kernel("sse2"), kernel("scalar")};
+}
+
+// What a filter adds to its source fetches: getframe less fetch of the same
+// walk (negative where either did not run).
+double addedByFilter(const RatioCollector& runs, const char* getFrameKind, const char* fetchKind,
+                     const ScriptFunction& operation, const FrameSize& size, const char* walk) {
+  const double whole =
+      runs.bestMicroseconds(benchmarkName(getFrameKind, operation.name, size, walk));
+  const double fetch = runs.bestMicroseconds(benchmarkName(fetchKind, operation.name, size, walk));
+  return whole < 0 || fetch < 0 ? -1.0 : std::max(whole - fetch, 0.0);
+}
+
+// Whole-filter GetFrame at 16 bits, less its fetches, against the host's
+// own copy of as many bytes, for each walk.
+void print16BitGetFrameTable(std::ostream& out, const RatioCollector& runs) {
+  char line[256];
+  std::string rows;
+  for (const FrameSize& size : kFrameSizes16) {
+    for (const ScriptFunction* row : test::operationRows()) {
+      const ScriptFunction& operation = *row;
+      for (const char* walk : {kInPlace, kNewFrame}) {
+        if (walk == kInPlace && operation.output != OutputFrame::inPlace) continue;
+        const double filter = addedByFilter(runs, kGetFrame16, kFetch16, operation, size, walk);
+        const double copy =
+            runs.bestMicroseconds(benchmarkName(kHostCopy16, operation.name, size, walk));
+        if (filter < 0 && copy < 0) continue;  // not run
+        std::snprintf(line, sizeof line, "%-16s %-10s %-9s %9s %9s %7s\n", operation.name,
+                      size.label().c_str(), walk, timeCell(filter).c_str(), timeCell(copy).c_str(),
+                      ratioCell(filter, copy, 0, kMaxGetFrameOverHostCopy, true).c_str());
+        rows += line;
+      }
+    }
+  }
+  if (rows.empty()) return;
+  std::snprintf(line, sizeof line, "%-16s %-10s %-9s %9s %9s %7s\n", "operation", "size", "walk",
+                "filter us", "hcopy us", "gf/hcp");
+  out << "\n16-bit GetFrame through the C entry less its fetches, over the host's copy of as"
+         " many bytes (target <= 1.00)\n"
+      << line << rows;
 }
 
 // The 16-bit forms: each against its copy, at the sizes they are timed at.
@@ -157,12 +197,8 @@ void printRatioSummary(std::ostream& out, const RatioCollector& runs, Instructio
       const ScriptFunction& operation = *row;
       const auto [copy, kernel, sse2, scalar] =
           kernelTimes(runs, kCopy, kKernel, operation, size, kernelSet);
-      auto addedByFilter = [&](const char* walk) {
-        const double whole =
-            runs.bestMicroseconds(benchmarkName("getframe", operation.name, size, walk));
-        const double fetch =
-            runs.bestMicroseconds(benchmarkName("fetch", operation.name, size, walk));
-        return whole < 0 || fetch < 0 ? -1.0 : std::max(whole - fetch, 0.0);
+      auto filterAdds = [&](const char* walk) {
+        return addedByFilter(runs, kGetFrame, kFetch, operation, size, walk);
       };
       if (copy < 0 && kernel < 0) continue;  // this size was not run
       std::snprintf(
@@ -173,13 +209,14 @@ void printRatioSummary(std::ostream& out, const RatioCollector& runs, Instructio
           ratioCell(sse2, copy, 0, kMaxKernelOverCopy, false).c_str(),
           ratioCell(scalar, kernel, kMinScalarOverKernel, 1e9, smallest).c_str(),
           operation.output == OutputFrame::inPlace
-              ? ratioCell(addedByFilter(kInPlace), kernel, 0, kMaxGetFrameOverKernel, true).c_str()
+              ? ratioCell(filterAdds(kInPlace), kernel, 0, kMaxGetFrameOverKernel, true).c_str()
               : "-",
-          ratioCell(addedByFilter(kNewFrame), kernel, 0, kMaxGetFrameOverKernel, true).c_str());
+          ratioCell(filterAdds(kNewFrame), kernel, 0, kMaxGetFrameOverKernel, true).c_str());
       out << line;
     }
   }
   print16BitTable(out, runs, kernelSet);
+  print16BitGetFrameTable(out, runs);
 }
 
 }  // namespace quorvant::bench

@@ -1,7 +1,8 @@
 // Collects the runs of one benchmark session and prints the ratios that
 // show speed: each kernel against its copy baseline, the scalar form
 // against the dispatched kernel, and whole-filter GetFrame against its kernel;
-// then the 16-bit forms against their copy.
+// then the 16-bit forms against their copy, and 16-bit GetFrame against the
+// host's own copy of as many bytes.
 #ifndef QUORVANT_BENCH_RATIO_SUMMARY_H
 #define QUORVANT_BENCH_RATIO_SUMMARY_H
 

@@ -2,7 +2,9 @@
 # Builds the benchmarks (release) and runs them: every kernel's plane function
 # in each instruction set and in its scalar form, a copy of as many bytes, and
 # whole-filter GetFrame through the embedded host; the 16-bit kernels and
-# their copy at 1920x1080 and 3840x2160; then prints the ratio summary. Then times the runner in a pipe against cat and against a file.
+# their copy, and 16-bit GetFrame through the C entry against the host's copy
+# of as many bytes, at 1920x1080 and 3840x2160; then prints the ratio
+# summary. Then times the runner in a pipe against cat and against a file.
 # Each benchmark runs 5 times, interleaved at random with the others, and the
 # fastest repetition counts. Extra arguments go to Google
 # Benchmark, e.g. --benchmark_filter=1920x1080 or --benchmark_repetitions=9.
