@@ -10,11 +10,14 @@
 # Run there: the kernel forms against the scalar ones and the walk over them;
 # the functions through the embedded host (the plugin's own tests), the C
 # entry (the conformance suite's cases, in an older host too, finding the
-# host's functions) and the VapourSynth entry; the runner as a program, through the tests that compute
-# frames with every function. Not run there: the concurrency tests (the
-# emulator keeps this machine's memory ordering, so they show nothing new),
-# running out of memory, the long run and the runner's other tests (the
-# same code as natively, many times slower), ffmpeg and the documentation.
+# host's functions) and the VapourSynth entry; the runner as a program,
+# through the tests that compute frames with every function, and the
+# conformance suite's formulas through it at several depths and layouts (a
+# few seconds natively: the NEON kernels at every depth as Y4M files reach
+# them). Not run there: the concurrency tests (the emulator keeps this
+# machine's memory ordering, so they show nothing new), running out of
+# memory, the long run and the runner's other tests (the same code as
+# natively, many times slower), ffmpeg and the documentation.
 
 # Test program, then the gtest filter of what runs (* for all of it).
 set(quorvant_emulated_tests
@@ -27,12 +30,13 @@ set(quorvant_emulated_tests
   vapoursynth_tests "*"
   runner_script_tests "*"
   runner_cli_tests
-  "RunnerCommandLine.BundledExampleUsesEveryFunctionAndKeepsTheColour:RunnerOutput.*:RunnerY4M.RoundTripThroughAFileAndStandardInput:RunnerPlugins.*")
+  "RunnerCommandLine.BundledExampleUsesEveryFunctionAndKeepsTheColour:RunnerOutput.*:RunnerY4M.RoundTripThroughAFileAndStandardInput:RunnerPlugins.*"
+  runner_conformance_tests "*")
 
 # The runner's tests start the runner, an aarch64 program: they need the
 # kernel to hand it to the emulator (binfmt_misc), which the emulator script
 # checks first.
-set(quorvant_tests_starting_programs runner_cli_tests)
+set(quorvant_tests_starting_programs runner_cli_tests runner_conformance_tests)
 
 function(gtest_discover_tests target)
   list(FIND quorvant_emulated_tests ${target} at)
