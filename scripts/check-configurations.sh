@@ -9,7 +9,8 @@
 # refuses a target that links one of ours that a combination leaves out
 # (cmake/CheckTargetReferences.cmake), so a combination that configures
 # builds once its compiler and flags build: the test command builds each
-# distinct compiler and sanitizer setting in full.
+# distinct compiler and sanitizer setting, in full except ThreadSanitizer's,
+# of which it builds the library, the runner and the concurrency tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$1

@@ -128,8 +128,14 @@ aarch64_tests() {
 QUORVANT_AARCH64=""
 QUORVANT_AARCH64_REASON=""
 
+# The sanitizer builds compile at -O1 with line tables only: the checks are
+# the same, stack traces still name the lines, and the build takes less than
+# half the time of -O2 -g.
+sanitizer_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")
+
 address_sanitizer() {
-  cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  cmake -S . -B build/asan -G Ninja "${sanitizer_flags[@]}" \
     -DQUORVANT_SANITIZE=address,undefined -DQUORVANT_BENCHMARKS=OFF
   cmake --build build/asan -j "$jobs"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
@@ -139,7 +145,7 @@ address_sanitizer() {
 # Each fuzz target for QUORVANT_FUZZ_SECONDS (default 60), from a copy of
 # its corpus.
 fuzzing() {
-  CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  CXX=clang++ cmake -S . -B build/fuzz -G Ninja "${sanitizer_flags[@]}" \
     -DQUORVANT_FUZZ=ON -DQUORVANT_SANITIZE=address,undefined \
     -DQUORVANT_TESTS=OFF -DQUORVANT_BENCHMARKS=OFF \
     -DQUORVANT_FUZZ_SECONDS="${QUORVANT_FUZZ_SECONDS:-60}"
@@ -147,11 +153,13 @@ fuzzing() {
   ctest --test-dir build/fuzz/fuzz -L fuzz --no-tests=error --output-on-failure -j "$jobs"
 }
 
-# Threads asking filters for frames at once: the tests labelled concurrency.
+# Threads asking filters for frames at once: the tests labelled concurrency,
+# whose programs alone are built (the others' tests show up as *_NOT_BUILT,
+# unlabelled, and do not run).
 thread_sanitizer() {
-  cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  cmake -S . -B build/tsan -G Ninja "${sanitizer_flags[@]}" \
     -DQUORVANT_SANITIZE=thread -DQUORVANT_BENCHMARKS=OFF
-  cmake --build build/tsan -j "$jobs"
+  cmake --build build/tsan -j "$jobs" --target concurrency_test_programs
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
     ctest --test-dir build/tsan -L concurrency --no-tests=error --output-on-failure -j "$jobs"
 }
