@@ -155,10 +155,6 @@ void runHostCopy(benchmark::State& state, const ScriptFunction& operation, Frame
   timeAfterOneCall(state, call);
 }
 
-}  // namespace
-
-namespace {
-
 // Every operation at every size of `sizes` and `bits` bits, through both
 // walks; at 16 bits also the host's copy of as many bytes.
 template <size_t kSizes>

@@ -90,24 +90,25 @@ picture Sign pattern signed
 
 picture Unsign difference detail
 
-# The README's sharpening recipe on the soft scene, before and after: the
-# top left quarter (the clock), enlarged twice.
-panel sharpened 'src = soft
-blurred = softer
+# sharpening SOURCE BLURRED MARGIN: the README's sharpening recipe as a
+# script, its Clamp margins both MARGIN.
+sharpening() {
+  echo "src = $1
+blurred = $2
 sharp = Unsign(SubtractAndSign(src, Unsign(SubtractAndSign(blurred, src))))
-MergeChroma(Clamp(sharp, src, src, 8, 8), src)'
+MergeChroma(Clamp(sharp, src, src, $3, $3), src)"
+}
+
+# The recipe on the soft scene, before and after: the top left quarter (the
+# clock), enlarged twice.
+panel sharpened "$(sharpening soft softer 8)"
 zoom='extractplanes=y,crop=128:72:0:0,scale=iw*2:ih*2:flags=neighbor'
 look=$zoom picture sharpening soft sharpened
 
 # The same recipe at 16 bits, its margins 8 and 2048: 8 allows 8 of 65535,
 # nothing visible; 2048 allows as much as 8 does at 8 bits.
-sharp16='src = soft16
-blurred = softer16
-sharp = Unsign(SubtractAndSign(src, Unsign(SubtractAndSign(blurred, src))))'
-panel margin8 "$sharp16
-MergeChroma(Clamp(sharp, src, src, 8, 8), src)"
-panel margin2048 "$sharp16
-MergeChroma(Clamp(sharp, src, src, 2048, 2048), src)"
+panel margin8 "$(sharpening soft16 softer16 8)"
+panel margin2048 "$(sharpening soft16 softer16 2048)"
 look=$zoom picture margins16 soft16 margin8 margin2048
 
 echo "Wrote the pictures into $folder"

@@ -118,19 +118,14 @@ std::string y4mHeader(int bits) {
          " F25:1 Ip A1:1 " + layout;
 }
 
-// One sample as Y4M stores it: a byte at 8 bits, else two, little-endian.
-void appendSample(std::string& frame, int bits, int value) {
-  frame += char(value & 0xFF);
-  if (bits > 8) frame += char(value >> 8);
-}
-
 // A frame whose every luma row repeats `samples`; grey chroma.
 std::string frameRepeating(const std::vector<int>& samples, int bits) {
   std::string frame;
   for (int y = 0; y < kHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x) appendSample(frame, bits, samples[size_t(x) % samples.size()]);
+    for (int x = 0; x < kWidth; ++x)
+      appendY4MSample(frame, bits, samples[size_t(x) % samples.size()]);
   }
-  for (int i = 0; i < kWidth * kHeight / 2; ++i) appendSample(frame, bits, 1 << (bits - 1));
+  for (int i = 0; i < kWidth * kHeight / 2; ++i) appendY4MSample(frame, bits, 1 << (bits - 1));
   return frame;
 }
 
@@ -142,9 +137,7 @@ std::string firstDifference(const Y4MVideo& video, const std::vector<int>& sampl
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
       const int expected = samples[size_t(x) % samples.size()];
-      const size_t at = (size_t(y) * kWidth + size_t(x)) * video.sampleBytes;
-      int got = uint8_t(luma[at]);
-      if (video.sampleBytes == 2) got |= uint8_t(luma[at + 1]) << 8;
+      const int got = y4mSampleAt(luma, video.sampleBytes, size_t(y) * kWidth + size_t(x));
       if (got != expected) {
         return "row " + std::to_string(y) + ", column " + std::to_string(x) + " (sample " +
                std::to_string(x % int(samples.size()) + 1) +

@@ -433,9 +433,7 @@ TEST(RunnerOutput, TestPatternAtEveryDepth) {
     for (size_t n = 0; n < 2; ++n) {
       std::string widened;
       for (const char byte : plain.frames[n]) {
-        const unsigned sample = unsigned(uint8_t(byte)) << (bits - 8);
-        widened += char(sample & 0xFF);
-        widened += char(sample >> 8);
+        appendY4MSample(widened, bits, uint8_t(byte) << (bits - 8));
       }
       EXPECT_TRUE(deep.frames[n] == widened) << "frame " << n;
     }

@@ -88,10 +88,7 @@ class Samples {
   // Frame `frame` as Y4M stores it: Y, U, V, two-byte samples little-endian.
   std::string frameBytes(int frame) const {
     std::string bytes;
-    const auto put = [&](int sample) {
-      bytes += char(sample & 0xFF);
-      if (layout.bits > 8) bytes += char(sample >> 8);
-    };
+    const auto put = [&](int sample) { appendY4MSample(bytes, layout.bits, sample); };
     for (int y = 0; y < layout.height; ++y) {
       for (int x = 0; x < layout.width; ++x) put(luma(frame, x, y));
     }
@@ -135,11 +132,6 @@ std::string scriptFor(const FunctionFacts& function, const std::vector<std::stri
   return script + ")";
 }
 
-int sampleAt(const std::string& plane, int bits, int place) {
-  if (bits <= 8) return uint8_t(plane[size_t(place)]);
-  return uint8_t(plane[2 * size_t(place)]) | uint8_t(plane[2 * size_t(place) + 1]) << 8;
-}
-
 TEST(RunnerConformance, EveryFunctionFollowsItsFormulaAtSeveralDepthsAndLayouts) {
   TemporaryFolder folder;
   for (const Layout& layout : kLayouts) {
@@ -174,7 +166,7 @@ TEST(RunnerConformance, EveryFunctionFollowsItsFormulaAtSeveralDepthsAndLayouts)
               int samples[kMaxClips] = {};
               for (int i = 0; i < f.clipCount; ++i) samples[i] = clips[size_t(i)].luma(n, x, y);
               const int expected = f.formulaAt(layout.bits, samples, integers);
-              const int actual = sampleAt(luma, layout.bits, y * layout.width + x);
+              const int actual = y4mSampleAt(luma, video.sampleBytes, size_t(y * layout.width + x));
               if (actual != expected && wrong++ == 0) {
                 ADD_FAILURE() << "frame " << n << " row " << y << " column " << x << ": " << actual
                               << ", not " << expected;

@@ -266,6 +266,18 @@ size_t y4mSampleBytes(const std::string& chroma) {
   return deep ? 2 : 1;
 }
 
+void appendY4MSample(std::string& bytes, int bits, int sample) {
+  bytes += char(sample & 0xFF);
+  if (bits > 8) bytes += char(sample >> 8);
+}
+
+int y4mSampleAt(const std::string& bytes, size_t sampleBytes, size_t index) {
+  const size_t at = index * sampleBytes;
+  int sample = uint8_t(bytes.at(at));
+  if (sampleBytes == 2) sample |= uint8_t(bytes.at(at + 1)) << 8;
+  return sample;
+}
+
 size_t y4mFrameBytes(int width, int height, const std::string& chroma) {
   const size_t luma = size_t(width) * size_t(height);
   size_t samples = luma * 3 / 2;  // 4:2:0 and 4:1:1

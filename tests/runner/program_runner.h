@@ -114,6 +114,11 @@ struct Y4MVideo {
 // Bytes of a sample, and of a frame, of the layout that a C tag (without
 // its letter) names: "420jpeg", "422", "444p16", "mono10"...
 size_t y4mSampleBytes(const std::string& chroma);
+// A sample of `bits` bits appended as Y4M stores it: one byte up to 8 bits,
+// else two, little-endian.
+void appendY4MSample(std::string& bytes, int bits, int sample);
+// Sample `index` of Y4M data whose samples take `sampleBytes` bytes.
+int y4mSampleAt(const std::string& bytes, size_t sampleBytes, size_t index);
 size_t y4mFrameBytes(int width, int height, const std::string& chroma);
 // Splits a stream written by the runner (frame headers exactly "FRAME").
 // Fails the current test on anything else.
