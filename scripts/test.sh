@@ -54,6 +54,8 @@ install_packages() {
     unset QUORVANT_APT_UPDATED # the package lists must now include i386
   fi
   ensure_packages wine wine64 wine32:i386
+  # The VapourSynth tests built for 64-bit Windows, against the x64 DLL.
+  ensure_packages g++-mingw-w64-x86-64-posix
   # The runner's FfmpegInterop tests pipe Y4M through ffmpeg both ways.
   ensure_packages ffmpeg
   # libFuzzer and the sanitizer runtimes for clang.
