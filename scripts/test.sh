@@ -46,6 +46,7 @@ install_packages() {
   ensure_build_tools
   ensure_packages libgtest-dev libbenchmark-dev
   ensure_packages clang-format # the layout check (format.clang_format)
+  ensure_packages python3      # the checks of the DLLs' version resources and of the release
   # Quorvant.dll: clang, lld-link, llvm-dlltool and llvm-readobj; Wine for
   # both loaders (32-bit Wine comes from the i386 architecture).
   ensure_packages clang lld llvm
