@@ -62,12 +62,3 @@ if(NOT (CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND (QUORVANT_SANITIZE OR QUORVANT
   target_link_options(quorvant PRIVATE -Wl,--no-undefined)
 endif()
 
-# VapourSynth loads the plugins in <prefix>/lib/vapoursynth by itself: a link
-# there to the library installed for the other hosts.
-install(CODE [[
-  set(folder "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/lib/vapoursynth")
-  set(target "../avisynth/$<TARGET_FILE_NAME:quorvant>")
-  message(STATUS "Installing: ${folder}/$<TARGET_FILE_NAME:quorvant> -> ${target}")
-  file(MAKE_DIRECTORY "${folder}")
-  file(CREATE_LINK "${target}" "${folder}/$<TARGET_FILE_NAME:quorvant>" SYMBOLIC)
-]] COMPONENT runtime)
