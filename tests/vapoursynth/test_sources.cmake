@@ -11,6 +11,7 @@ set(QUORVANT_VAPOURSYNTH_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/frame_values_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/errors_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/conformance_cases_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/depth_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/depth_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/autoload_test.cpp)
 set(QUORVANT_VAPOURSYNTH_CONCURRENCY_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/concurrency_test.cpp)

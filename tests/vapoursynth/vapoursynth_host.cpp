@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 using quorvant::test::VapourSynthHost;
@@ -463,6 +464,25 @@ void* librarySymbol(void* library, const char* name) { return dlsym(library, nam
 void closeLibrary(void* library) { dlclose(library); }
 #endif
 }  // namespace
+
+std::vector<std::string> autoloadedLibraries(const std::string& coreFolder) {
+#if defined(_WIN32)
+  const std::string extension = ".dll";
+#else
+  const std::string extension = ".so";
+#endif
+  namespace fs = std::filesystem;
+  std::vector<std::string> found;
+  std::error_code error;
+  for (fs::recursive_directory_iterator entry(fs::path(coreFolder) / "plugins", error), end;
+       !error && entry != end; entry.increment(error)) {
+    if (entry->is_regular_file(error) && entry->path().extension() == extension) {
+      found.push_back(entry->path().string());
+    }
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
 
 VapourSynthHost::~VapourSynthHost() {
   if (library) closeLibrary(library);
