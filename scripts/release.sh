@@ -61,10 +61,12 @@ done
 wants() { [[ ",$platforms," == *",$1,"* ]]; }
 
 # What the release needs, installed when missing; then each tool must be there.
-ensure_build_tools
-ensure_packages git python3
-wants windows && ensure_packages clang lld llvm
-wants linux-aarch64 && ensure_packages g++-aarch64-linux-gnu
+install_missing() {
+  ensure_packages "$@" > /dev/null 2>&1 || fail "could not install the Debian packages $*"
+}
+install_missing cmake ninja-build g++ pkg-config git python3
+if wants windows; then install_missing clang lld llvm; fi
+if wants linux-aarch64; then install_missing g++-aarch64-linux-gnu; fi
 need() {
   command -v "$1" > /dev/null 2>&1 || fail "$1 is missing (Debian package $2)"
 }
@@ -124,14 +126,18 @@ build_release() {
   local common=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVANT_TESTS=OFF
     -DQUORVANT_BENCHMARKS=OFF -DCMAKE_SKIP_RPATH=ON "-DCMAKE_CXX_FLAGS=$map")
   if wants linux-x86_64 || wants windows; then
-    local dll=OFF what="x86-64"
-    wants windows && dll=ON what="x86-64 and both Windows DLLs"
+    local dll=OFF what="x86-64" targets=(--target all)
+    if wants windows; then
+      dll=ON what="both Windows DLLs"
+      wants linux-x86_64 && what="x86-64 and both Windows DLLs"
+      wants linux-x86_64 || targets=(--target quorvant_windows_i686 quorvant_windows_x86_64)
+    fi
     local log="$folder/build-x86_64.log"
     echo "   building for $what"
     # The Windows sub-builds take the flags from the environment.
     logged "$log" "configuring the x86-64 build" env CXXFLAGS="$map" \
       cmake -S "$folder/src" -B "$folder/build/x86_64" "${common[@]}" -DQUORVANT_WINDOWS_DLL=$dll
-    logged "$log" "the x86-64 build" cmake --build "$folder/build/x86_64" -j "$jobs"
+    logged "$log" "the x86-64 build" cmake --build "$folder/build/x86_64" -j "$jobs" "${targets[@]}"
     if wants linux-x86_64; then
       logged "$log" "installing the x86-64 build" cmake --install "$folder/build/x86_64" \
         --prefix "$folder/stage/linux-x86_64" --component runtime --strip
