@@ -111,7 +111,7 @@ logged() {
   shift 2
   if ! "$@" >> "$log" 2>&1; then
     tail -n 30 "$log" >&2
-    fail "$what failed (the whole output above was in $log)"
+    fail "$what failed (the end of its output is above)"
   fi
 }
 
