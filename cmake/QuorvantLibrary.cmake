@@ -40,6 +40,14 @@ set_target_properties(quorvant_filters PROPERTIES
 add_library(quorvant SHARED ${QUORVANT_ENTRY_SOURCES} ${QUORVANT_C_ENTRY_SOURCES}
                             ${QUORVANT_C_HOST_LOOKUP_POSIX} ${QUORVANT_VAPOURSYNTH_SOURCES})
 target_link_libraries(quorvant PRIVATE quorvant_filters quorvant_kernels ${CMAKE_DL_LIBS})
+# What the library needs of the system stays what a wheel for old Linux
+# systems may need (tests/release/check_linux_library.py): no sized delete
+# (a newer C++ runtime), and libdl.so.2, where glibc before 2.34 keeps the
+# dynamic loader's functions (see hosts/avisynth_c/host_lookup_posix.cpp).
+target_compile_options(quorvant PRIVATE -fno-sized-deallocation)
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  target_link_options(quorvant PRIVATE "LINKER:--push-state,--no-as-needed,-l:libdl.so.2,--pop-state")
+endif()
 target_compile_definitions(quorvant PRIVATE
   QUORVANT_VERSION_MAJOR=${PROJECT_VERSION_MAJOR} QUORVANT_VERSION_MINOR=${PROJECT_VERSION_MINOR})
 set_target_properties(quorvant PROPERTIES
@@ -54,12 +62,3 @@ if(NOT (CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND (QUORVANT_SANITIZE OR QUORVANT
   target_link_options(quorvant PRIVATE -Wl,--no-undefined)
 endif()
 
-# VapourSynth loads the plugins in <prefix>/lib/vapoursynth by itself: a link
-# there to the library installed for the other hosts.
-install(CODE [[
-  set(folder "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/lib/vapoursynth")
-  set(target "../avisynth/$<TARGET_FILE_NAME:quorvant>")
-  message(STATUS "Installing: ${folder}/$<TARGET_FILE_NAME:quorvant> -> ${target}")
-  file(MAKE_DIRECTORY "${folder}")
-  file(CREATE_LINK "${target}" "${folder}/$<TARGET_FILE_NAME:quorvant>" SYMBOLIC)
-]] COMPONENT runtime)

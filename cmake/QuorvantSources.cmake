@@ -23,7 +23,7 @@ set(QUORVANT_C_ENTRY_SOURCES
 set(QUORVANT_C_HOST_LOOKUP_POSIX ${QUORVANT_SOURCE_ROOT}/hosts/avisynth_c/host_lookup_posix.cpp)
 set(QUORVANT_C_HOST_LOOKUP_WINDOWS ${QUORVANT_SOURCE_ROOT}/hosts/avisynth_c/host_lookup_windows.cpp)
 
-# The VapourSynth entry and its filter, in the Linux library only.
+# The VapourSynth entry and its filter, in the Linux library and the x64 DLL.
 set(QUORVANT_VAPOURSYNTH_SOURCES
   ${QUORVANT_SOURCE_ROOT}/hosts/vapoursynth/entry.cpp
   ${QUORVANT_SOURCE_ROOT}/hosts/vapoursynth/filter.cpp)

@@ -5,6 +5,7 @@
 #   programs always, 32-bit ones natively, under emulation or skipped, as
 #   this machine allows;
 #   the layout of every C++ file against .clang-format);
+#   the release's artefacts, made twice alike from HEAD, installed and run;
 #   the same tests under AddressSanitizer + UndefinedBehaviorSanitizer;
 #   the aarch64 cross build and, under qemu-aarch64 emulation, the tests
 #   that add coverage there (skipped, saying why, where emulation cannot run);
@@ -46,6 +47,9 @@ install_packages() {
   ensure_build_tools
   ensure_packages libgtest-dev libbenchmark-dev
   ensure_packages clang-format # the layout check (format.clang_format)
+  # The checks of the DLLs' version resources and of the release, and the
+  # virtual environment its wheel is installed into.
+  ensure_packages python3 python3-venv
   # Quorvant.dll: clang, lld-link, llvm-dlltool and llvm-readobj; Wine for
   # both loaders (32-bit Wine comes from the i386 architecture).
   ensure_packages clang lld llvm
@@ -54,6 +58,8 @@ install_packages() {
     unset QUORVANT_APT_UPDATED # the package lists must now include i386
   fi
   ensure_packages wine wine64 wine32:i386
+  # The VapourSynth tests built for 64-bit Windows, against the x64 DLL.
+  ensure_packages g++-mingw-w64-x86-64-posix
   # The runner's FfmpegInterop tests pipe Y4M through ffmpeg both ways.
   ensure_packages ffmpeg
   # libFuzzer and the sanitizer runtimes for clang.
@@ -102,6 +108,16 @@ release() {
   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
   cmake --build build/release -j "$jobs"
   ctest --test-dir build/release --output-on-failure -j "$jobs"
+}
+
+# The release's artefacts of this machine's architecture and of Windows,
+# made twice from the commit at HEAD in two folders and compared byte for
+# byte, then installed as users install them and run with the release
+# build's test programs (tests/release/install_test.sh). `scripts/release.sh
+# --check` compares all of them, aarch64's too.
+release_artefacts() {
+  scripts/release.sh --check --only windows,linux-x86_64 --out build/release-artefacts
+  tests/release/install_test.sh build/release-artefacts build/release
 }
 
 # The aarch64 build, once (no sanitizer, no fuzzing, no Windows DLLs), and
@@ -187,6 +203,7 @@ fi
 stage "packages" install_packages
 stage "32-bit execution for Wine" prepare_32bit
 stage "release build and tests" release
+stage "release artefacts: made twice alike, installed and run" release_artefacts
 stage "aarch64 cross build, tests under emulation" aarch64_tests
 stage "AddressSanitizer + UndefinedBehaviorSanitizer" address_sanitizer
 stage "fuzzing with libFuzzer (clang), ASan + UBSan" fuzzing

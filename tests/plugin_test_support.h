@@ -16,6 +16,7 @@
 #include "embedded_host/source_clip.h"
 #include "filters/function_table.h"
 #include "tests/function_rows.h"
+#include "tests/pattern_byte.h"
 
 namespace quorvant::test {
 
@@ -29,10 +30,6 @@ class PluginTest : public ::testing::Test {
   void SetUp() override { env.loadPlugin(QUORVANT_PLUGIN_PATH); }
   Environment env;
 };
-
-// A byte of a deterministic pattern that takes every value: clip seed, frame
-// n, column x (the padding past the row width included), row y.
-uint8_t patternByte(uint32_t seed, int n, int x, int y);
 
 // Writes the pattern of frame n over the whole pitch of every plane of a
 // writable frame.

@@ -1,7 +1,24 @@
 #include <dlfcn.h>
-#include <stdio.h>
 
+#include "base/message_text.h"
 #include "hosts/avisynth_c/host_lookup.h"
+
+// The dynamic loader's functions at their first version, which every glibc
+// has. Since glibc 2.34 libc holds them under a newer version as well, which
+// a library linked there would otherwise require, refusing to load where
+// the C library is older. (libdl.so.2, which held them before, is linked in
+// for those systems.)
+#if defined(__GLIBC__) && defined(__x86_64__)
+#define QUORVANT_GLIBC_FIRST_VERSION "GLIBC_2.2.5"
+#elif defined(__GLIBC__) && defined(__aarch64__)
+#define QUORVANT_GLIBC_FIRST_VERSION "GLIBC_2.17"
+#endif
+#if defined(QUORVANT_GLIBC_FIRST_VERSION)
+__asm__(".symver dlopen,dlopen@" QUORVANT_GLIBC_FIRST_VERSION);
+__asm__(".symver dlclose,dlclose@" QUORVANT_GLIBC_FIRST_VERSION);
+__asm__(".symver dlsym,dlsym@" QUORVANT_GLIBC_FIRST_VERSION);
+__asm__(".symver dladdr,dladdr@" QUORVANT_GLIBC_FIRST_VERSION);
+#endif
 
 namespace quorvant {
 namespace {
@@ -35,9 +52,9 @@ bool lookUpBySoname(AvsCFunctions& functions) {
   constexpr int kNewestVersion = 20;
   constexpr int kOldestVersion = 8;
   for (int version = kNewestVersion; version >= kOldestVersion; --version) {
-    char soname[32];
-    snprintf(soname, sizeof soname, "libavisynth.so.%d", version);
-    if (lookUpInLoaded(soname, functions)) return true;
+    MessageText<32> soname;
+    soname << "libavisynth.so." << version;
+    if (lookUpInLoaded(soname.text(), functions)) return true;
   }
   return false;
 }

@@ -2,13 +2,11 @@
 // library: it names the plugin and registers the six functions in
 // VapourSynth's conventions. The creator reads one call's arguments, checks
 // its clips and planes, and makes the filter node.
-#include <stdarg.h>
 #include <stdint.h>
-#include <stdio.h>
-#include <string.h>
 
-#include <new>
-
+#include "base/export.h"
+#include "base/message_text.h"
+#include "base/nothrow_new.h"
 #include "filters/function_table.h"
 #include "hosts/vapoursynth/filter.h"
 #include "interfaces/vapoursynth.h"
@@ -26,35 +24,23 @@ constexpr char kPlanes[] = "planes";
 // A function's argument string in VapourSynth: argument i is the script's
 // argument i of its row, under the row's name for it (clips `vnode`,
 // amounts `int`), then the optional list of planes.
-struct ArgumentString {
-  char text[256];
-};
+using ArgumentString = MessageText<256>;
 ArgumentString argumentString(const ScriptFunction& function) {
-  ArgumentString arguments = {};
-  size_t length = 0;
-  for (int i = 0; function.parameters[i] && length < sizeof arguments.text; ++i) {
-    length += size_t(snprintf(arguments.text + length, sizeof arguments.text - length, "%s:%s;",
-                              argumentName(function, i),
-                              function.parameters[i] == 'c' ? "vnode" : "int"));
+  ArgumentString arguments;
+  for (int i = 0; function.parameters[i]; ++i) {
+    arguments << argumentName(function, i) << ":"
+              << (function.parameters[i] == 'c' ? "vnode" : "int") << ";";
   }
-  if (length < sizeof arguments.text) {
-    snprintf(arguments.text + length, sizeof arguments.text - length, "%s:int[]:opt;", kPlanes);
-  }
+  arguments << kPlanes << ":int[]:opt;";
   return arguments;
 }
 
-// Sets "<function>: <message>" as the call's error.
-#if defined(__GNUC__)
-__attribute__((format(printf, 4, 5)))
-#endif
-void callError(VSMap* out, const VSAPI* vsapi, const char* function, const char* format, ...) {
-  char message[256];
-  int length = snprintf(message, sizeof message, "%s: ", function);
-  va_list arguments;
-  va_start(arguments, format);
-  vsnprintf(message + length, sizeof message - size_t(length), format, arguments);
-  va_end(arguments);
-  vsapi->mapSetError(out, message);
+// A call's error: "<function>: " and what follows.
+using CallError = MessageText<256>;
+CallError callError(const ScriptFunction& function) {
+  CallError error;
+  error << function.name << ": ";
+  return error;
 }
 
 // The filter of a call being made: given back with its node references
@@ -90,7 +76,8 @@ bool readClips(const ScriptFunction& function, const VSMap* in, VSMap* out, cons
     int error = peSuccess;
     VSNode* node = vsapi->mapGetNode(in, key, 0, &error);
     if (!node || error != peSuccess) {
-      callError(out, vsapi, function.name, "argument %s cannot be read as a clip", key);
+      vsapi->mapSetError(
+          out, (callError(function) << "argument " << key << " cannot be read as a clip").text());
       return false;
     }
     filter.inputs[filter.inputCount++] = node;
@@ -98,7 +85,7 @@ bool readClips(const ScriptFunction& function, const VSMap* in, VSMap* out, cons
   const VSVideoInfo* clips[kMaxClips] = {};
   for (int i = 0; i < filter.inputCount; ++i) clips[i] = vsapi->getVideoInfo(filter.inputs[i]);
   if (const char* fault = clipsFault(function, clips)) {
-    callError(out, vsapi, function.name, "%s", fault);
+    vsapi->mapSetError(out, (callError(function) << fault).text());
     return false;
   }
   filter.vi = *clips[0];
@@ -126,7 +113,9 @@ bool readCall(const ScriptFunction& function, const VSMap* in, VSMap* out, const
     int error = peSuccess;
     values[amount.position] = vsapi->mapGetInt(in, amount.name, 0, &error);
     if (error != peSuccess) {
-      callError(out, vsapi, function.name, "argument %s cannot be read as an integer", amount.name);
+      vsapi->mapSetError(out, (callError(function)
+                               << "argument " << amount.name << " cannot be read as an integer")
+                                  .text());
       return false;
     }
   }
@@ -147,15 +136,19 @@ bool readPlanes(const ScriptFunction& function, const VSMap* in, VSMap* out, con
     int error = peSuccess;
     const int64_t plane = vsapi->mapGetInt(in, kPlanes, i, &error);
     if (error != peSuccess) {
-      callError(out, vsapi, function.name, "argument planes cannot be read as integers");
+      vsapi->mapSetError(
+          out, (callError(function) << "argument planes cannot be read as integers").text());
       return false;
     }
     if (plane < 0 || plane >= filter.vi.format.numPlanes) {
-      callError(out, vsapi, function.name, "plane index %lld is out of range", (long long)plane);
+      vsapi->mapSetError(
+          out,
+          (callError(function) << "plane index " << (long long)plane << " is out of range").text());
       return false;
     }
     if (computed[plane]) {
-      callError(out, vsapi, function.name, "plane %lld is listed twice", (long long)plane);
+      vsapi->mapSetError(
+          out, (callError(function) << "plane " << (long long)plane << " is listed twice").text());
       return false;
     }
     computed[plane] = true;
@@ -168,7 +161,7 @@ void VS_CALL createFilter(const VSMap* in, VSMap* out, void* userData, VSCore* c
   const ScriptFunction& function = *static_cast<const ScriptFunction*>(userData);
   PendingFilter filter(new (std::nothrow) VapourSynthFilter(), vsapi);
   if (!filter.get()) {
-    callError(out, vsapi, function.name, "out of memory");
+    vsapi->mapSetError(out, (callError(function) << "out of memory").text());
     return;
   }
   if (!readClips(function, in, out, vsapi, *filter.get()) ||
@@ -190,7 +183,7 @@ void VS_CALL createFilter(const VSMap* in, VSMap* out, void* userData, VSCore* c
                                            freeVapourSynthFilter, fmParallel, dependencies,
                                            dependencyCount, filter.get(), core);
   if (!node) {
-    callError(out, vsapi, function.name, "the host did not create the filter");
+    vsapi->mapSetError(out, (callError(function) << "the host did not create the filter").text());
     return;
   }
   filter.release();  // the node holds it now, and gives it back to freeVapourSynthFilter
@@ -200,13 +193,13 @@ void VS_CALL createFilter(const VSMap* in, VSMap* out, void* userData, VSCore* c
 }  // namespace
 }  // namespace quorvant
 
-extern "C" __attribute__((visibility("default"))) void VS_CALL
-VapourSynthPluginInit2(VSPlugin* plugin, const VSPLUGINAPI* vspapi) {
+extern "C" QUORVANT_EXPORT void VS_CALL VapourSynthPluginInit2(VSPlugin* plugin,
+                                                               const VSPLUGINAPI* vspapi) {
   using namespace quorvant;
   vspapi->configPlugin(kIdentifier, kNamespace, kPluginDescription, kPluginVersion,
                        VS_API_VERSION_4_0, 0, plugin);
   for (const ScriptFunction& function : kScriptFunctions) {
-    vspapi->registerFunction(function.name, argumentString(function).text, kReturnType,
+    vspapi->registerFunction(function.name, argumentString(function).text(), kReturnType,
                              createFilter, const_cast<ScriptFunction*>(&function), plugin);
   }
 }

@@ -1,8 +1,8 @@
 #include "hosts/vapoursynth/filter.h"
 
 #include <stddef.h>
-#include <stdio.h>
 
+#include "base/message_text.h"
 #include "filters/clip_checks.h"
 
 namespace quorvant {
@@ -32,9 +32,9 @@ constexpr CheckRules kVapourSynthCheckRules = {1, false};
 // Sets "<function>: <what>" as the frame's error; the host keeps its own copy.
 void frameError(const VapourSynthFilter& filter, const char* what, VSFrameContext* frameCtx,
                 const VSAPI* vsapi) {
-  char message[160];
-  snprintf(message, sizeof message, "%s: %s", filter.call.function->name, what);
-  vsapi->setFilterError(message, frameCtx);
+  MessageText<160> message;
+  message << filter.call.function->name << ": " << what;
+  vsapi->setFilterError(message.text(), frameCtx);
 }
 
 int frameNumber(const VapourSynthFilter& filter, int i, int n) {

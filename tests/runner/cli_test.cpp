@@ -56,9 +56,7 @@ TEST(RunnerCommandLine, HelpVersionAndInfo) {
 
   const ProgramResult version = runQuorvant({"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out.rfind("quorvant ", 0), 0u);
-  EXPECT_TRUE(version.out.size() > 9 && isdigit(version.out[9])) << version.out;
-  EXPECT_EQ(version.out.find('\n'), version.out.size() - 1) << version.out;
+  EXPECT_EQ(version.out, "quorvant " QUORVANT_PROJECT_VERSION "\n");
 
   const ProgramResult info = runQuorvant({"--info", "-e", "TestPattern(320, 240, 7)"});
   EXPECT_EQ(info.status, 0) << info.err;

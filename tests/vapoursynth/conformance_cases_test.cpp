@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "conformance/case_list.h"
-#include "tests/plugin_test_support.h"
+#include "tests/pattern_byte.h"
 #include "tests/vapoursynth/vapoursynth_test_support.h"
 
 namespace quorvant::test {

@@ -3,6 +3,7 @@
 // the host checks every call's arguments before the creator runs.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "tests/vapoursynth/vapoursynth_test_support.h"
@@ -20,6 +21,10 @@ TEST_F(VapourSynthRegistrationTest, ConfiguresThePluginForEveryApi4Host) {
   EXPECT_EQ(config.name, "Quorvant: functions to speed up Ormuth's Pendrask");
   EXPECT_EQ(config.apiVersion, 0x00040000);  // 4.0: loads in every API-4 host
   EXPECT_EQ(config.flags, 0);
+  // The project's version, as (major << 16) | minor.
+  int major = 0, minor = 0;
+  ASSERT_EQ(sscanf(QUORVANT_PROJECT_VERSION, "%d.%d", &major, &minor), 2);
+  EXPECT_EQ(config.pluginVersion, major << 16 | minor) << QUORVANT_PROJECT_VERSION;
 }
 
 // Each argument under its VapourSynth name, clips as `vnode` and integers

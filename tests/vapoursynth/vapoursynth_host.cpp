@@ -1,10 +1,15 @@
 #include "tests/vapoursynth/vapoursynth_host.h"
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 using quorvant::test::VapourSynthHost;
@@ -436,15 +441,59 @@ VapourSynthHost::VapourSynthHost() : table{}, coreHandle(new VSCore{this}) {
   table.getAPIVersion = getAPIVersion;
 }
 
+// Loading a library as the host does on each system: the library, or null
+// and why not.
+namespace {
+#if defined(_WIN32)
+void* openLibrary(const std::string& path, std::string* why) {
+  HMODULE module = LoadLibraryA(path.c_str());
+  if (!module) *why = "GetLastError() returned " + std::to_string(GetLastError());
+  return reinterpret_cast<void*>(module);
+}
+void* librarySymbol(void* library, const char* name) {
+  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
+}
+void closeLibrary(void* library) { FreeLibrary(static_cast<HMODULE>(library)); }
+#else
+void* openLibrary(const std::string& path, std::string* why) {
+  void* library = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
+  if (!library) *why = dlerror();
+  return library;
+}
+void* librarySymbol(void* library, const char* name) { return dlsym(library, name); }
+void closeLibrary(void* library) { dlclose(library); }
+#endif
+}  // namespace
+
+std::vector<std::string> autoloadedLibraries(const std::string& coreFolder) {
+#if defined(_WIN32)
+  const std::string extension = ".dll";
+#else
+  const std::string extension = ".so";
+#endif
+  namespace fs = std::filesystem;
+  std::vector<std::string> found;
+  std::error_code error;
+  for (fs::recursive_directory_iterator entry(fs::path(coreFolder) / "plugins", error), end;
+       !error && entry != end; entry.increment(error)) {
+    if (entry->is_regular_file(error) && entry->path().extension() == extension) {
+      found.push_back(entry->path().string());
+    }
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
 VapourSynthHost::~VapourSynthHost() {
-  if (library) dlclose(library);
+  if (library) closeLibrary(library);
   delete coreHandle;
 }
 
 std::string VapourSynthHost::loadPlugin(const std::string& path) {
-  library = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
-  if (!library) return "Failed to load " + path + ". Error given: " + dlerror();
-  auto entry = reinterpret_cast<VSInitPlugin>(dlsym(library, "VapourSynthPluginInit2"));
+  std::string why;
+  library = openLibrary(path, &why);
+  if (!library) return "Failed to load " + path + ". Error given: " + why;
+  auto entry = reinterpret_cast<VSInitPlugin>(librarySymbol(library, "VapourSynthPluginInit2"));
   if (!entry) return "No entry point found in " + path;
   VSPlugin plugin{this, false};
   entry(&plugin, &kPluginApi);

@@ -100,6 +100,13 @@ class Arguments {
   std::map<std::string, Value> entries;
 };
 
+// The libraries VapourSynth (R74 and later) loads by itself for a core
+// installed in `coreFolder` (site-packages/vapoursynth when installed with
+// pip): every regular file with the system's library extension under
+// coreFolder/plugins, in every subfolder, in path order. (Folders with a
+// manifest.vs, which narrows the choice, are not modelled.)
+std::vector<std::string> autoloadedLibraries(const std::string& coreFolder);
+
 class VapourSynthHost {
  public:
   static constexpr int kApiVersion = 0x00040002;  // what the host reports: 4.2

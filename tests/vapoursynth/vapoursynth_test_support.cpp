@@ -1,7 +1,9 @@
 #include "tests/vapoursynth/vapoursynth_test_support.h"
 
+#include <cstdlib>
+
 #include "conformance/case_list.h"
-#include "tests/plugin_test_support.h"
+#include "tests/pattern_byte.h"
 
 namespace quorvant::test {
 
@@ -57,7 +59,16 @@ std::string functionName(const ::testing::TestParamInfo<FunctionFacts>& info) {
 
 void PrintTo(const FunctionFacts& function, std::ostream* out) { *out << function.name; }
 
-void VapourSynthTest::SetUp() { ASSERT_EQ(host.loadPlugin(QUORVANT_PLUGIN_PATH), ""); }
+std::string pluginPath() {
+  if (const char* path = std::getenv("QUORVANT_PLUGIN")) return path;
+#if defined(QUORVANT_PLUGIN_PATH)
+  return QUORVANT_PLUGIN_PATH;
+#else
+  return "";
+#endif
+}
+
+void VapourSynthTest::SetUp() { ASSERT_EQ(host.loadPlugin(pluginPath()), ""); }
 
 void VapourSynthTest::TearDown() {
   EXPECT_EQ(host.liveNodes(), 0) << "node references not given back";

@@ -68,6 +68,11 @@ const int* firstIntegers(const FunctionFacts& function);
 std::string functionName(const ::testing::TestParamInfo<FunctionFacts>& info);
 void PrintTo(const FunctionFacts& function, std::ostream* out);
 
+// The library under test: the one named by QUORVANT_PLUGIN (the Windows
+// build of these tests runs under Wine against the DLL it names), else the
+// one this build made.
+std::string pluginPath();
+
 // Loads the built library into a fresh host; at the end every node and
 // frame must have been given back, no plane copied on write.
 class VapourSynthTest : public ::testing::Test {
