@@ -43,8 +43,9 @@ struct FilterSetup {
 
 // 4:2:0 frames of `bits` bits a sample (8 or 16).
 VideoInfo benchVideoInfo(FrameSize size, int bits) {
-  return embedded::videoInfo(size.width, size.height, 1,
-                             *embedded::pixelTypeOf({y4m::Subsampling::s420, bits}));
+  return embedded::videoInfo(
+      size.width, size.height, 1,
+      *embedded::pixelTypeOf(embedded::PixelFormat{embedded::Subsampling::yuv420, bits}));
 }
 
 // Fills a frame's planes with random bytes (any byte is a sample at 8 and

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "embedded_host/c_interface.h"
+#include "embedded_host/pixel_format.h"
 #include "embedded_host/pixel_type.h"
 #include "embedded_host/plugin_library.h"
 
@@ -331,8 +332,8 @@ PVideoFrame Environment::newFrame(const VideoInfo& vi, int align, std::optional<
   const int alignment = std::max(align, int(FRAME_ALIGN));
   // Other types that pass the version-2 interface's YV12 test are laid
   // out as its frames are, 8-bit 4:2:0.
-  std::optional<y4m::Sampling> sampling = samplingOf(vi.pixel_type);
-  if (!sampling && vi.IsYV12()) sampling = y4m::Sampling{};
+  std::optional<PixelFormat> sampling = formatOf(vi.pixel_type);
+  if (!sampling && vi.IsYV12()) sampling = PixelFormat{};
   HostFrame layout{};
   layout.row_size = sampling ? vi.width * sampling->bytesPerSample() : vi.RowSize();
   layout.height = vi.height;

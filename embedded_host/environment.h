@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "embedded_host/frame_properties.h"
 #include "embedded_host/script_error.h"
 #include "interfaces/avisynth.h"
 #include "interfaces/avisynth_c.h"
-#include "y4m/format.h"
 
 namespace quorvant::embedded {
 
@@ -43,11 +43,6 @@ struct FrameFill {
   std::optional<uint8_t> luma = 16;
   uint8_t chroma = 128;
 };
-
-// What a frame says about its picture, as a Y4M header states it
-// (interlacing, aspect, chroma siting, colour range): sources set it on
-// their frames, and it travels with them to the output.
-using FrameProperties = y4m::Description;
 
 // Every frame of the embedded host is one of these: the interface's layout,
 // then what that layout cannot say (chroma planes that are not half the

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "embedded_host/frame_properties.h"
 #include "embedded_host/pixel_type.h"
 #include "embedded_host/source_clip.h"
 #include "y4m/format.h"
@@ -108,15 +109,17 @@ void widen(const uint8_t* packed, int width, int height, int bits, const y4m::Pl
   }
 }
 
-// The pattern's description, as a Y4M header would state it.
-y4m::Description patternDescription(const y4m::Sampling& sampling) {
-  y4m::Description description;
-  description.interlacing = "p";
-  description.aspect = "1:1";
-  description.chroma = y4m::chromaTag(sampling);  // 8 bits: 420jpeg, chroma over whole 2x2 blocks
-  if (sampling.bits > 8) description.extensions.push_back(y4m::subsamplingTag(sampling));
-  description.extensions.push_back("XCOLORRANGE=LIMITED");
-  return description;
+// The pattern's description: progressive, square samples, chroma centred,
+// limited range; above 8 bits the format stated twice, as ffmpeg's Y4M
+// headers state it.
+FrameProperties patternProperties(const PixelFormat& format) {
+  FrameProperties properties;
+  properties.fieldOrder = FieldOrder::progressive;
+  properties.sampleAspect = SampleAspect{1, 1};
+  properties.format = StatedFormat{format, ChromaSiting::centre};
+  if (format.bits > 8) properties.alsoStated.emplace_back(*properties.format);
+  properties.alsoStated.emplace_back(ColourRange::limited);
+  return properties;
 }
 
 }  // namespace
@@ -133,13 +136,13 @@ PClip testPatternClip(Environment& env, int width, int height, int frames, int b
     throw ScriptError("TestPattern: the frame count must be at least 1 (got " +
                       std::to_string(frames) + ")");
   }
-  const y4m::Sampling sampling{y4m::Subsampling::s420, bits};
-  const std::optional<int> pixelType = pixelTypeOf(sampling);
+  const PixelFormat format{Subsampling::yuv420, bits};
+  const std::optional<int> pixelType = pixelTypeOf(format);
   if (!pixelType) {
     throw ScriptError("TestPattern: the bit depth must be 8, 10, 12, 14 or 16 (got " +
                       std::to_string(bits) + ")");
   }
-  const auto properties = std::make_shared<const FrameProperties>(patternDescription(sampling));
+  const auto properties = std::make_shared<const FrameProperties>(patternProperties(format));
   FillFrame fill = [width, height, bits, properties](int n, const PVideoFrame& frame) {
     const auto plane = [&](int which) {
       return y4m::Plane{frame->GetWritePtr(which), frame->GetPitch(which)};

@@ -5,6 +5,7 @@
 
 #include "embedded_host/pixel_type.h"
 #include "embedded_host/stream_clip.h"
+#include "embedded_host/y4m_conversion.h"
 #include "y4m/indexed_reader.h"
 #include "y4m/input.h"
 
@@ -12,8 +13,9 @@ namespace quorvant::embedded {
 namespace {
 
 VideoInfo videoInfoOf(const y4m::Format& format, int frames) {
-  VideoInfo vi = videoInfo(format.width, format.height, frames,
-                           pixelTypeOf(format.sampling).value_or(VideoInfo::CS_UNKNOWN));
+  VideoInfo vi =
+      videoInfo(format.width, format.height, frames,
+                pixelTypeOf(hostFormat(format.sampling)).value_or(VideoInfo::CS_UNKNOWN));
   vi.fps_numerator = format.fpsNumerator;
   vi.fps_denominator = format.fpsDenominator;
   return vi;
@@ -60,7 +62,7 @@ class IndexedClip : public Y4MClip {
 
 Y4MClip::Y4MClip(const y4m::Format& format, int frames)
     : CountedSource(videoInfoOf(format, frames)),
-      properties(std::make_shared<const FrameProperties>(format.description)) {}
+      properties(std::make_shared<const FrameProperties>(hostProperties(format))) {}
 
 PVideoFrame Y4MClip::newFrame(Environment& env) const {
   PVideoFrame frame = env.newFrameToOverwrite(vi);
@@ -80,7 +82,7 @@ PClip openY4MSource(Environment& env, const std::string& path, int keptFrames) {
   try {
     y4m::Input input = y4m::openInput(path);
     const auto usable = [&](const y4m::Format& format) {
-      if (pixelTypeOf(format.sampling)) return;
+      if (pixelTypeOf(hostFormat(format.sampling))) return;
       throw ScriptError(prefix + std::to_string(format.sampling.bits) +
                         "-bit samples have no pixel type here (8, 10, 12, 14 and 16 bits have)");
     };

@@ -38,8 +38,8 @@ bool fetchable(const VideoInfo& vi) {
 void fetchFrames(const PClip& clip, embedded::Environment& env) {
   const VideoInfo& vi = clip->GetVideoInfo();
   if (!fetchable(vi)) return;
-  const std::optional<y4m::Sampling> sampling = embedded::samplingOf(vi.pixel_type);
-  const int rowSize = vi.width * (sampling ? sampling->bytesPerSample() : 1);
+  const std::optional<embedded::PixelFormat> format = embedded::formatOf(vi.pixel_type);
+  const int rowSize = vi.width * (format ? format->bytesPerSample() : 1);
   for (const int n : {0, vi.num_frames - 1}) {
     const PVideoFrame frame = clip->GetFrame(n, &env);
     const int frameRowSize = embedded::planeRowSize(*frame.operator->(), PLANAR_Y);

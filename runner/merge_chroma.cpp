@@ -56,8 +56,9 @@ AVSValue AVS_CDECL CreateMergeChroma(AVSValue args, void*, IScriptEnvironment* e
   const PClip chroma = args[1].AsClip();
   const VideoInfo& lumaInfo = luma->GetVideoInfo();
   const VideoInfo& chromaInfo = chroma->GetVideoInfo();
-  const std::optional<y4m::Sampling> lumaLayout = embedded::samplingOf(lumaInfo.pixel_type);
-  const std::optional<y4m::Sampling> chromaLayout = embedded::samplingOf(chromaInfo.pixel_type);
+  const std::optional<embedded::PixelFormat> lumaLayout = embedded::formatOf(lumaInfo.pixel_type);
+  const std::optional<embedded::PixelFormat> chromaLayout =
+      embedded::formatOf(chromaInfo.pixel_type);
   if (!lumaLayout || !chromaLayout || !lumaLayout->hasChroma() || !chromaLayout->hasChroma()) {
     env->ThrowError("MergeChroma requires planar YUV.");
   }

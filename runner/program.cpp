@@ -15,6 +15,7 @@
 #include "embedded_host/environment.h"
 #include "embedded_host/pixel_type.h"
 #include "embedded_host/stream_clip.h"
+#include "embedded_host/y4m_conversion.h"
 #include "runner/frame_pipeline.h"
 #include "runner/host_functions.h"
 #include "runner/interrupts.h"
@@ -58,12 +59,12 @@ std::string infoText(const VideoInfo& vi, int frames) {
 
 // The Y4M layout of the clip's frames; nothing for a clip Y4M cannot carry.
 std::optional<y4m::Sampling> writtenSampling(const VideoInfo& vi) {
-  const std::optional<y4m::Sampling> sampling = embedded::samplingOf(vi.pixel_type);
-  if (!sampling || y4m::samplingOfChromaTag(y4m::chromaTag(*sampling)) != sampling) {
-    return std::nullopt;
-  }
-  const bool divides = vi.width % (1 << sampling->chromaShiftX()) == 0 &&
-                       vi.height % (1 << sampling->chromaShiftY()) == 0;
+  const std::optional<embedded::PixelFormat> format = embedded::formatOf(vi.pixel_type);
+  if (!format) return std::nullopt;
+  const y4m::Sampling sampling = embedded::y4mSampling(*format);
+  if (y4m::samplingOfChromaTag(y4m::chromaTag(sampling)) != sampling) return std::nullopt;
+  const bool divides = vi.width % (1 << sampling.chromaShiftX()) == 0 &&
+                       vi.height % (1 << sampling.chromaShiftY()) == 0;
   if (vi.width <= 0 || vi.height <= 0 || !divides || vi.fps_numerator == 0 ||
       vi.fps_denominator == 0) {
     return std::nullopt;
@@ -118,7 +119,7 @@ y4m::Format outputFormat(const VideoInfo& vi, const PVideoFrame& first) {
   const std::shared_ptr<const embedded::FrameProperties> properties =
       first ? embedded::propertiesOf(*first.operator->()) : nullptr;
   if (properties) {
-    format.description = *properties;
+    format.description = embedded::y4mDescription(*properties);
   } else {
     format.description.interlacing = "p";
     format.description.aspect = "0:0";

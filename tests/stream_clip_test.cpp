@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "embedded_host/environment.h"
 #include "y4m/stream_reader.h"
@@ -142,7 +143,8 @@ TEST(StreamClip, RequestsPerFrameDecideWhetherFramesAreHandedOver) {
 }
 
 // Frames of a deeper layout: rows of two-byte samples, chroma by the
-// subsampling, the header's description as their properties.
+// subsampling, the header's description as their properties, in the
+// host's terms.
 TEST(StreamClip, FramesOfTheStreamsLayoutWithItsDescription) {
   embedded::Environment env;
   const std::string header = "YUV4MPEG2 W16 H2 F25:1 It C422p10 XYSCSS=422P10";
@@ -155,9 +157,11 @@ TEST(StreamClip, FramesOfTheStreamsLayoutWithItsDescription) {
   EXPECT_EQ(embedded::planeHeight(*got.operator->(), PLANAR_V), 2);
   const auto properties = embedded::propertiesOf(*got.operator->());
   ASSERT_TRUE(properties);
-  EXPECT_EQ(properties->interlacing, "t");
-  EXPECT_EQ(properties->chroma, "422p10");
-  EXPECT_EQ(properties->extensions, std::vector<std::string>{"XYSCSS=422P10"});
+  const embedded::StatedFormat stated{{embedded::Subsampling::yuv422, 10}};
+  EXPECT_EQ(properties->fieldOrder, embedded::FieldOrder::topFieldFirst);
+  EXPECT_FALSE(properties->sampleAspect);
+  EXPECT_EQ(properties->format, stated);
+  EXPECT_EQ(properties->alsoStated, std::vector<embedded::FurtherStatement>{stated});
 }
 
 }  // namespace
