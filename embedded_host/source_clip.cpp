@@ -4,6 +4,8 @@
 #include <cstring>
 #include <memory>
 
+#include "embedded_host/frame.h"
+
 namespace quorvant::embedded {
 
 SourceClip::SourceClip(Environment& environment, const VideoInfo& info, FillFrame fillFrame,
@@ -58,25 +60,27 @@ VideoInfo videoInfo(int width, int height, int frames, int pixelType) {
 }
 
 std::vector<uint8_t> planeBytes(const PVideoFrame& frame, int plane) {
-  const int rowSize = planeRowSize(*frame.operator->(), plane);
-  const int height = planeHeight(*frame.operator->(), plane);
-  std::vector<uint8_t> bytes(size_t(std::max(rowSize, 0)) * size_t(std::max(height, 0)));
-  const BYTE* src = frame->GetReadPtr(plane);
-  for (int y = 0; y < height; ++y) {
-    std::memcpy(bytes.data() + size_t(y) * size_t(rowSize),
-                src + ptrdiff_t(y) * frame->GetPitch(plane), size_t(rowSize));
+  const Frame& source = frameOf(frame);
+  const int index = planeIndex(plane);
+  const PlaneLayout& layout = source.plane(index);
+  const size_t rowBytes = size_t(std::max(layout.rowBytes, 0));
+  std::vector<uint8_t> bytes(rowBytes * size_t(std::max(layout.height, 0)));
+  const BYTE* rows = source.data(index);
+  for (int y = 0; y < layout.height; ++y) {
+    std::memcpy(bytes.data() + size_t(y) * rowBytes, rows + ptrdiff_t(y) * layout.pitch, rowBytes);
   }
   return bytes;
 }
 
 void writePlane(const PVideoFrame& frame, int plane, const std::vector<uint8_t>& bytes) {
-  const int rowSize = planeRowSize(*frame.operator->(), plane);
-  const int height = planeHeight(*frame.operator->(), plane);
-  if (rowSize <= 0 || height <= 0) return;
-  BYTE* dst = frame->GetWritePtr(plane);
-  for (int y = 0; y < height && size_t(y + 1) * size_t(rowSize) <= bytes.size(); ++y) {
-    std::memcpy(dst + ptrdiff_t(y) * frame->GetPitch(plane), bytes.data() + size_t(y) * rowSize,
-                size_t(rowSize));
+  const Frame& target = frameOf(frame);
+  const int index = planeIndex(plane);
+  const PlaneLayout& layout = target.plane(index);
+  if (layout.rowBytes <= 0 || layout.height <= 0) return;
+  const size_t rowBytes = size_t(layout.rowBytes);
+  BYTE* rows = target.data(index);
+  for (int y = 0; y < layout.height && size_t(y + 1) * rowBytes <= bytes.size(); ++y) {
+    std::memcpy(rows + ptrdiff_t(y) * layout.pitch, bytes.data() + size_t(y) * rowBytes, rowBytes);
   }
 }
 

@@ -5,14 +5,25 @@
 #include <string>
 #include <vector>
 
+#include "embedded_host/frame.h"
 #include "embedded_host/frame_properties.h"
 #include "embedded_host/pixel_type.h"
 #include "embedded_host/source_clip.h"
-#include "y4m/format.h"
-#include "y4m/planes.h"
+#include "y4m/format.h"  // its largest sizes
 
 namespace quorvant::embedded {
 namespace {
+
+// Where a plane's rows lie: row 0 and the step from one row to the next.
+struct Rows {
+  uint8_t* data;
+  ptrdiff_t pitch;
+};
+
+// The Y, U and V planes drawn into.
+struct PlaneRows {
+  Rows y, u, v;
+};
 
 // 0, 1, ..., range, range - 1, ..., 1, 0, 1, ...: a position that bounces.
 int bounce(int64_t t, int range) {
@@ -37,7 +48,7 @@ Box boxOf(int n, int width, int height) {
 }
 
 // Draws frame n at 8 bits into the planes.
-void drawFrame(int n, int width, int height, const y4m::Planes& planes) {
+void drawFrame(int n, int width, int height, const PlaneRows& planes) {
   const Box box = boxOf(n, width, height);
   const int rampTop = height - (std::max(2, height / 8) & ~1);
   // Diagonal stripes: a triangle wave of period 256 moving 3 pixels a frame.
@@ -97,7 +108,7 @@ void drawFrame(int n, int width, int height, const y4m::Planes& planes) {
 
 // Each 8-bit sample of a plane of `packed` (rows of `width` bytes) as a
 // sample of `bits` bits, two bytes little-endian, in the plane's rows.
-void widen(const uint8_t* packed, int width, int height, int bits, const y4m::Plane& plane) {
+void widen(const uint8_t* packed, int width, int height, int bits, const Rows& plane) {
   for (int y = 0; y < height; ++y) {
     const uint8_t* from = packed + size_t(y) * size_t(width);
     uint8_t* to = plane.data + ptrdiff_t(y) * plane.pitch;
@@ -125,6 +136,7 @@ FrameProperties patternProperties(const PixelFormat& format) {
 }  // namespace
 
 PClip testPatternClip(Environment& env, int width, int height, int frames, int bits) {
+  // The sizes that Y4M input may have.
   const bool sidesFit = width >= 2 && height >= 2 && width <= y4m::kMaxSide &&
                         height <= y4m::kMaxSide && int64_t(width) * height <= y4m::kMaxArea;
   if (!sidesFit || width % 2 != 0 || height % 2 != 0) {
@@ -144,10 +156,11 @@ PClip testPatternClip(Environment& env, int width, int height, int frames, int b
   }
   const auto properties = std::make_shared<const FrameProperties>(patternProperties(format));
   FillFrame fill = [width, height, bits, properties](int n, const PVideoFrame& frame) {
-    const auto plane = [&](int which) {
-      return y4m::Plane{frame->GetWritePtr(which), frame->GetPitch(which)};
+    Frame& target = frameOf(frame);
+    const auto plane = [&](int index) {
+      return Rows{target.data(index), target.plane(index).pitch};
     };
-    const y4m::Planes planes{plane(PLANAR_Y), plane(PLANAR_U), plane(PLANAR_V)};
+    const PlaneRows planes{plane(0), plane(1), plane(2)};
     if (bits == 8) {
       drawFrame(n, width, height, planes);
     } else {
@@ -156,12 +169,12 @@ PClip testPatternClip(Environment& env, int width, int height, int frames, int b
       uint8_t* u = packed.data() + size_t(width) * size_t(height);
       uint8_t* v = u + size_t(width / 2) * size_t(height / 2);
       drawFrame(n, width, height,
-                y4m::Planes{{packed.data(), width}, {u, width / 2}, {v, width / 2}});
+                PlaneRows{{packed.data(), width}, {u, width / 2}, {v, width / 2}});
       widen(packed.data(), width, height, bits, planes.y);
       widen(u, width / 2, height / 2, bits, planes.u);
       widen(v, width / 2, height / 2, bits, planes.v);
     }
-    setProperties(*frame.operator->(), properties);
+    target.setProperties(properties);
   };
   return new SourceClip(env, videoInfo(width, height, frames, *pixelType), std::move(fill),
                         FrameSharing::writable);

@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "embedded_host/frame.h"
 #include "embedded_host/pixel_type.h"
 #include "embedded_host/stream_clip.h"
 #include "embedded_host/y4m_conversion.h"
@@ -66,15 +67,16 @@ Y4MClip::Y4MClip(const y4m::Format& format, int frames)
 
 PVideoFrame Y4MClip::newFrame(Environment& env) const {
   PVideoFrame frame = env.newFrameToOverwrite(vi);
-  setProperties(*frame.operator->(), properties);
+  frameOf(frame).setProperties(properties);
   return frame;
 }
 
 y4m::Planes planesToRead(const PVideoFrame& frame) {
-  const auto plane = [&](int which) {
-    return y4m::Plane{frame->GetWritePtr(which), frame->GetPitch(which)};
+  const Frame& planes = frameOf(frame);
+  const auto plane = [&](int index) {
+    return y4m::Plane{planes.data(index), planes.plane(index).pitch};
   };
-  return y4m::Planes{plane(PLANAR_Y), plane(PLANAR_U), plane(PLANAR_V)};
+  return y4m::Planes{plane(0), plane(1), plane(2)};
 }
 
 PClip openY4MSource(Environment& env, const std::string& path, int keptFrames) {

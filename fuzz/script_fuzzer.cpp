@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "embedded_host/environment.h"
+#include "embedded_host/frame.h"
 #include "embedded_host/pixel_type.h"
 #include "embedded_host/script_error.h"
 #include "fuzz/fuzz_check.h"
@@ -42,8 +43,8 @@ void fetchFrames(const PClip& clip, embedded::Environment& env) {
   const int rowSize = vi.width * (format ? format->bytesPerSample() : 1);
   for (const int n : {0, vi.num_frames - 1}) {
     const PVideoFrame frame = clip->GetFrame(n, &env);
-    const int frameRowSize = embedded::planeRowSize(*frame.operator->(), PLANAR_Y);
-    const int frameHeight = embedded::planeHeight(*frame.operator->(), PLANAR_Y);
+    const int frameRowSize = embedded::frameOf(frame).plane(0).rowBytes;
+    const int frameHeight = embedded::frameOf(frame).plane(0).height;
     QUORVANT_FUZZ_CHECK(frameRowSize == rowSize && frameHeight == vi.height,
                         "frame %d has %d rows of %d bytes in a clip of %d of %d", n, frameHeight,
                         frameRowSize, vi.height, rowSize);

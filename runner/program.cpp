@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "embedded_host/environment.h"
+#include "embedded_host/frame.h"
 #include "embedded_host/pixel_type.h"
 #include "embedded_host/stream_clip.h"
 #include "embedded_host/y4m_conversion.h"
@@ -86,23 +87,24 @@ void checkWritable(const VideoInfo& vi) {
 y4m::ConstPlanes planesOf(const PVideoFrame& frame, const y4m::Format& format, int n) {
   const std::string which = "frame " + std::to_string(n);
   if (!frame) throw std::runtime_error(which + ": the clip gave no frame");
-  const auto fits = [&](int plane, size_t rowBytes, int height) {
-    return size_t(embedded::planeRowSize(*frame.operator->(), plane)) == rowBytes &&
-           embedded::planeHeight(*frame.operator->(), plane) == height &&
-           size_t(frame->GetPitch(plane)) >= rowBytes;
+  const embedded::Frame& planes = embedded::frameOf(frame);
+  const auto fits = [&](int index, size_t rowBytes, int height) {
+    const embedded::PlaneLayout& plane = planes.plane(index);
+    return size_t(plane.rowBytes) == rowBytes && plane.height == height &&
+           size_t(plane.pitch) >= rowBytes;
   };
   const bool chroma = format.sampling.hasChroma();
-  if (!fits(PLANAR_Y, format.lumaRowBytes(), format.height) ||
-      (chroma && (!fits(PLANAR_U, format.chromaRowBytes(), format.chromaHeight()) ||
-                  !fits(PLANAR_V, format.chromaRowBytes(), format.chromaHeight())))) {
+  if (!fits(0, format.lumaRowBytes(), format.height) ||
+      (chroma && (!fits(1, format.chromaRowBytes(), format.chromaHeight()) ||
+                  !fits(2, format.chromaRowBytes(), format.chromaHeight())))) {
     throw std::runtime_error(which + " is not laid out as the clip's " +
                              std::to_string(format.width) + "x" + std::to_string(format.height) +
                              " " + y4m::chromaTag(format.sampling) + " frames");
   }
-  const auto plane = [&](int which) {
-    return y4m::ConstPlane{frame->GetReadPtr(which), frame->GetPitch(which)};
+  const auto plane = [&](int index) {
+    return y4m::ConstPlane{planes.data(index), planes.plane(index).pitch};
   };
-  return y4m::ConstPlanes{plane(PLANAR_Y), plane(PLANAR_U), plane(PLANAR_V)};
+  return y4m::ConstPlanes{plane(0), plane(1), plane(2)};
 }
 
 // The output's stream header: the clip's size, rate and layout, and the
@@ -117,7 +119,7 @@ y4m::Format outputFormat(const VideoInfo& vi, const PVideoFrame& first) {
   format.fpsDenominator = vi.fps_denominator;
   format.sampling = *writtenSampling(vi);
   const std::shared_ptr<const embedded::FrameProperties> properties =
-      first ? embedded::propertiesOf(*first.operator->()) : nullptr;
+      first ? embedded::frameOf(first).properties() : nullptr;
   if (properties) {
     format.description = embedded::y4mDescription(*properties);
   } else {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "embedded_host/environment.h"
+#include "embedded_host/frame.h"
 #include "y4m/stream_reader.h"
 
 namespace quorvant::test {
@@ -148,14 +149,18 @@ TEST(StreamClip, RequestsPerFrameDecideWhetherFramesAreHandedOver) {
 TEST(StreamClip, FramesOfTheStreamsLayoutWithItsDescription) {
   embedded::Environment env;
   const std::string header = "YUV4MPEG2 W16 H2 F25:1 It C422p10 XYSCSS=422P10";
-  const std::string frame(16 * 2 * 2 * 2, '\x01');
+  const std::string samples(16 * 2 * 2 * 2, '\x01');
   const PClip clip =
-      new embedded::StreamClip(env, streamOf(header + "\nFRAME\n" + frame), "Y4MSource: -: ", 4);
-  const PVideoFrame got = clip->GetFrame(0, &env);
-  EXPECT_EQ(embedded::planeRowSize(*got.operator->(), PLANAR_Y), 32);
-  EXPECT_EQ(embedded::planeRowSize(*got.operator->(), PLANAR_U), 16);
-  EXPECT_EQ(embedded::planeHeight(*got.operator->(), PLANAR_V), 2);
-  const auto properties = embedded::propertiesOf(*got.operator->());
+      new embedded::StreamClip(env, streamOf(header + "\nFRAME\n" + samples), "Y4MSource: -: ", 4);
+  const PVideoFrame frame = clip->GetFrame(0, &env);
+  const embedded::Frame& got = embedded::frameOf(frame);
+  EXPECT_EQ(got.planeCount(), 3);
+  EXPECT_EQ(got.sampleBytes(), 2);
+  EXPECT_EQ(got.plane(0).rowBytes, 32);
+  EXPECT_EQ(got.width(1), 8);
+  EXPECT_EQ(got.plane(1).rowBytes, 16);
+  EXPECT_EQ(got.plane(2).height, 2);
+  const auto& properties = got.properties();
   ASSERT_TRUE(properties);
   const embedded::StatedFormat stated{{embedded::Subsampling::yuv422, 10}};
   EXPECT_EQ(properties->fieldOrder, embedded::FieldOrder::topFieldFirst);

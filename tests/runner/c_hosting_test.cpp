@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "embedded_host/environment.h"
+#include "embedded_host/frame.h"
 #include "embedded_host/pixel_type.h"
 #include "embedded_host/source_clip.h"
 #include "runner/host_functions.h"
@@ -45,10 +46,9 @@ PClip layoutClip(embedded::Environment& env, int pixelType, int frames, FrameSha
   for (int n = 0; n < frames; ++n) {
     embedded::PlanarImage image;
     std::vector<uint8_t>* planes[] = {&image.y, &image.u, &image.v};
-    const int ids[] = {PLANAR_Y, PLANAR_U, PLANAR_V};
     for (int plane = 0; plane < 3; ++plane) {
-      const size_t size = size_t(embedded::planeRowSize(*shape.operator->(), ids[plane])) *
-                          size_t(embedded::planeHeight(*shape.operator->(), ids[plane]));
+      const embedded::PlaneLayout& layout = embedded::frameOf(shape).plane(plane);
+      const size_t size = size_t(layout.rowBytes) * size_t(layout.height);
       for (size_t i = 0; i < size; ++i) planes[plane]->push_back(uint8_t(i * 7 + n * 31 + plane));
     }
     images.push_back(image);
@@ -187,9 +187,9 @@ TEST(CHosting, MtModesAreHonoured) {
       ASSERT_TRUE(frames[size_t(n)]);
       const PVideoFrame plain = pattern->GetFrame(n, &host);
       EXPECT_EQ(planesOf(frames[size_t(n)]), planesOf(plain)) << "frame " << n;
-      const auto properties = embedded::propertiesOf(*frames[size_t(n)].operator->());
+      const auto properties = embedded::frameOf(frames[size_t(n)]).properties();
       ASSERT_TRUE(properties);
-      EXPECT_EQ(*properties, *embedded::propertiesOf(*plain.operator->()));
+      EXPECT_EQ(*properties, *embedded::frameOf(plain).properties());
     }
   }
 }

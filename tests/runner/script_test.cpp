@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "embedded_host/environment.h"
+#include "embedded_host/frame.h"
 #include "embedded_host/source_clip.h"
 #include "runner/host_functions.h"
 #include "runner/script_evaluator.h"
@@ -313,14 +314,14 @@ TEST(ScriptFunctions, MergeChromaKeepsTheLumaClipsProperties) {
   env->SetVar("plain", planesClip(*env, 1, 2, 3, embedded::FrameSharing::shared));
   const PClip pattern = runScript("TestPattern(160, 16, 2)", *env).AsClip();
   env->SetVar("pattern", pattern);
-  const auto expected = embedded::propertiesOf(*pattern->GetFrame(0, env.get()).operator->());
+  const auto expected = embedded::frameOf(pattern->GetFrame(0, env.get())).properties();
   ASSERT_TRUE(expected);
   const PClip first = runScript("MergeChroma(pattern, plain)", *env).AsClip();
   const PClip second = runScript("MergeChroma(plain, pattern)", *env).AsClip();
-  const auto kept = embedded::propertiesOf(*first->GetFrame(0, env.get()).operator->());
+  const auto kept = embedded::frameOf(first->GetFrame(0, env.get())).properties();
   ASSERT_TRUE(kept);
   EXPECT_EQ(*kept, *expected);
-  EXPECT_FALSE(embedded::propertiesOf(*second->GetFrame(0, env.get()).operator->()));
+  EXPECT_FALSE(embedded::frameOf(second->GetFrame(0, env.get())).properties());
 }
 
 // Thousands of frames through every function: the frame pool reaches its
