@@ -22,7 +22,6 @@
 
 #include <algorithm>
 #include <array>
-#include <optional>
 #include <vector>
 
 #include "bench/benchmark_names.h"
@@ -94,7 +93,6 @@ void runGetFrame(benchmark::State& state, const std::string& pluginPath,
   // The version-2 interface knows 8-bit clips only.
   env.loadPlugin(pluginPath, bits > 8 ? embedded::PluginEntry::cInterfaceFirst
                                       : embedded::PluginEntry::avisynth2);
-  env.setFrameFill({});
   const FilterSetup setup = buildFilter(env, operation, size, bits, writableSource);
   // The filter's fetches, in its order.
   std::vector<PClip> fetchOrder;
@@ -125,7 +123,6 @@ void runGetFrame(benchmark::State& state, const std::string& pluginPath,
 void runHostCopy(benchmark::State& state, const ScriptFunction& operation, FrameSize size, int bits,
                  bool newFrame) {
   embedded::Environment env;
-  env.setFrameFill({});
   const VideoInfo vi = benchVideoInfo(size, bits);
   const int lumaRows = (inputCount(operation) + 1) * size.height / 2;
   const int frames = (lumaRows + size.height - 1) / size.height;

@@ -159,7 +159,7 @@ Environment::~Environment() {
   plugins.clear();
 }
 
-int Environment::GetCPUFlags() { return cpuFlags; }
+int Environment::GetCPUFlags() { return kDefaultCpuFlags; }
 
 char* Environment::SaveString(const char* s, int length) {
   const std::lock_guard<std::mutex> lock(stringsMutex);
@@ -354,24 +354,6 @@ std::string Environment::loadPlugin(const std::string& path, PluginEntry entry) 
   return loaded.initialise(*this);
 }
 
-void Environment::failHostCall(long number) {
-  std::lock_guard<std::mutex> lock(faultMutex);
-  failAt = number;
-  callCount = 0;
-}
-
-long Environment::hostCalls() const {
-  std::lock_guard<std::mutex> lock(faultMutex);
-  return callCount;
-}
-
-void Environment::hostCall(const char* what) {
-  bool fail;
-  {
-    std::lock_guard<std::mutex> lock(faultMutex);
-    fail = ++callCount == failAt;
-  }
-  if (fail) ThrowError("%s: injected failure", what);
-}
+void Environment::hostCall(const char*) {}
 
 }  // namespace quorvant::embedded

@@ -1,11 +1,9 @@
 // The embedded host's script environment: a function table that checks
-// arguments against parameter strings as the host does, frames from its
-// pool (embedded_host/frame.h) with the host's counting and writability
-// rules, in every layout of embedded_host/pixel_type.h, settable CPU
-// flags, and hooks for tests (a fill for new frames, a host call that
-// raises on demand). Plugins are loaded through the version-2 entry, or
-// through the C interface's (embedded_host/c_interface.h) as AviSynth+
-// loads them.
+// arguments against parameter strings as the host does, and frames from
+// its pool (embedded_host/frame.h) with the host's counting and
+// writability rules, in every layout of embedded_host/pixel_type.h.
+// Plugins are loaded through the version-2 entry, or through the C
+// interface's (embedded_host/c_interface.h) as AviSynth+ loads them.
 #ifndef QUORVANT_EMBEDDED_HOST_ENVIRONMENT_H
 #define QUORVANT_EMBEDDED_HOST_ENVIRONMENT_H
 
@@ -35,11 +33,10 @@ struct RegisteredFunction {
   void* userData;
 };
 
-// What the host writes into a new frame before anyone writes it: a value
-// into every byte of the luma plane's rows over their pitch, and one into
-// the chroma planes', neutral ones by default; tests choose sentinels to
-// see which bytes a filter wrote. The values are 8-bit ones: deeper
-// samples get them scaled (128 is 512 at 10 bits).
+// What the host writes into a new frame before anyone writes it: nothing
+// (as real hosts do), or a value into every byte of the luma plane's rows
+// over their pitch, and one into the chroma planes'. The values are 8-bit
+// ones: deeper samples get them scaled (128 is 512 at 10 bits).
 struct FrameFill {
   std::optional<uint8_t> luma;
   std::optional<uint8_t> chroma;
@@ -101,9 +98,7 @@ class Environment : public IScriptEnvironment {
                                          int rel_offsetV, int new_pitchUV) override;
 
   // --- the host's own side ---
-  void setCpuFlags(int flags) { cpuFlags = flags; }
-  // Empty values leave new frames as the pool hands them out (as real
-  // hosts do).
+  // Nothing by default.
   void setFrameFill(const FrameFill& fill) { frameFill = fill; }
   // A new frame for a source that writes every row of it: never filled.
   // Counted as a NewVideoFrame call.
@@ -128,21 +123,17 @@ class Environment : public IScriptEnvironment {
   const std::vector<RegisteredFunction>& functions() const { return table; }
   static bool argumentsMatch(const std::string& params, const std::vector<AVSValue>& args);
 
-  // Fault injection: the `number`-th host call that can raise from now on
-  // (counting source GetFrame and NewVideoFrame) raises a script error;
-  // 0 turns it off. hostCalls() counts those calls since the last setting.
-  void failHostCall(long number);
-  long hostCalls() const;
-  // Called by sources and NewVideoFrame: counts, and raises when it is the chosen one.
-  void hostCall(const char* what);
+  // Called as each host call that can fail begins (a source's GetFrame,
+  // NewVideoFrame), with its name; a host call fails by raising here. Here
+  // none does: a host made from this one may make one fail.
+  virtual void hostCall(const char* what);
 
   FramePoolStats poolStats() const { return pool.stats(); }
 
  private:
   PVideoFrame newFrame(const VideoInfo& vi, int align, const FrameFill& fill);
 
-  int cpuFlags = kDefaultCpuFlags;
-  FrameFill frameFill{16, 128};
+  FrameFill frameFill;
   std::vector<RegisteredFunction> table;
   std::map<std::string, AVSValue> variables;
   std::mutex stringsMutex;  // guards the saved strings
@@ -150,10 +141,6 @@ class Environment : public IScriptEnvironment {
   std::vector<std::pair<ShutdownFunc, void*>> atExit;
   std::vector<std::unique_ptr<PluginLibrary>> plugins;
   FramePool pool;
-
-  mutable std::mutex faultMutex;
-  long failAt = 0;
-  long callCount = 0;
 };
 
 }  // namespace quorvant::embedded

@@ -2,9 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
-
-#include "embedded_host/frame.h"
 
 namespace quorvant::embedded {
 
@@ -57,44 +54,6 @@ VideoInfo videoInfo(int width, int height, int frames, int pixelType) {
   vi.num_frames = frames;
   vi.pixel_type = pixelType;
   return vi;
-}
-
-std::vector<uint8_t> planeBytes(const PVideoFrame& frame, int plane) {
-  const Frame& source = frameOf(frame);
-  const int index = planeIndex(plane);
-  const PlaneLayout& layout = source.plane(index);
-  const size_t rowBytes = size_t(std::max(layout.rowBytes, 0));
-  std::vector<uint8_t> bytes(rowBytes * size_t(std::max(layout.height, 0)));
-  const BYTE* rows = source.data(index);
-  for (int y = 0; y < layout.height; ++y) {
-    std::memcpy(bytes.data() + size_t(y) * rowBytes, rows + ptrdiff_t(y) * layout.pitch, rowBytes);
-  }
-  return bytes;
-}
-
-void writePlane(const PVideoFrame& frame, int plane, const std::vector<uint8_t>& bytes) {
-  const Frame& target = frameOf(frame);
-  const int index = planeIndex(plane);
-  const PlaneLayout& layout = target.plane(index);
-  if (layout.rowBytes <= 0 || layout.height <= 0) return;
-  const size_t rowBytes = size_t(layout.rowBytes);
-  BYTE* rows = target.data(index);
-  for (int y = 0; y < layout.height && size_t(y + 1) * rowBytes <= bytes.size(); ++y) {
-    std::memcpy(rows + ptrdiff_t(y) * layout.pitch, bytes.data() + size_t(y) * rowBytes, rowBytes);
-  }
-}
-
-PClip memoryClip(Environment& env, const VideoInfo& vi, std::vector<PlanarImage> images,
-                 FrameSharing policy) {
-  auto shared = std::make_shared<std::vector<PlanarImage>>(std::move(images));
-  FillFrame fill = [shared](int n, const PVideoFrame& frame) {
-    if (shared->empty()) return;
-    const PlanarImage& image = (*shared)[size_t(n) % shared->size()];
-    writePlane(frame, PLANAR_Y, image.y);
-    writePlane(frame, PLANAR_U, image.u);
-    writePlane(frame, PLANAR_V, image.v);
-  };
-  return new SourceClip(env, vi, std::move(fill), policy);
 }
 
 }  // namespace quorvant::embedded

@@ -8,12 +8,10 @@
 #define QUORVANT_EMBEDDED_HOST_SOURCE_CLIP_H
 
 #include <atomic>
-#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
 #include <utility>
-#include <vector>
 
 #include "embedded_host/environment.h"
 #include "interfaces/avisynth.h"
@@ -103,26 +101,8 @@ class SourceClip : public HostSource {
   KeptFrames kept{kKeptFrames};
 };
 
-// One frame's planes as plain bytes, rows packed (each row its row size
-// in bytes); u and v as large as the pixel type's chroma planes, or empty.
-struct PlanarImage {
-  int width = 0;
-  int height = 0;
-  std::vector<uint8_t> y, u, v;
-};
-
 // A description of a clip: YV12 unless told otherwise, 25 fps.
 VideoInfo videoInfo(int width, int height, int frames, int pixelType = VideoInfo::CS_YV12);
-
-// A clip whose frame n shows images[n % images.size()] (planes that the
-// pixel type does not have are left out).
-PClip memoryClip(Environment& env, const VideoInfo& vi, std::vector<PlanarImage> images,
-                 FrameSharing policy);
-
-// Copies of a frame's planes, row by row over the row size (empty for a
-// plane it does not have).
-std::vector<uint8_t> planeBytes(const PVideoFrame& frame, int plane);
-void writePlane(const PVideoFrame& frame, int plane, const std::vector<uint8_t>& bytes);
 
 }  // namespace quorvant::embedded
 

@@ -24,6 +24,7 @@
 #include "runner/host_functions.h"
 #include "runner/script_evaluator.h"
 #include "runner/script_syntax.h"
+#include "tests/host_support/host_test_support.h"
 
 namespace quorvant::fuzz {
 namespace {
@@ -59,7 +60,7 @@ size_t heldInPool(const embedded::Environment& env) {
 // Makes each host call of one GetFrame (sources' GetFrame, NewVideoFrame)
 // raise in turn: the error must come out of the chain, and every frame
 // fetched on the way must have been let go.
-void failEachHostCall(const PClip& clip, embedded::Environment& env) {
+void failEachHostCall(const PClip& clip, test::TestEnvironment& env) {
   env.failHostCall(0);
   clip->GetFrame(0, &env);
   const long calls = env.hostCalls();
@@ -83,7 +84,7 @@ void fuzzScript(std::string_view text) {
   // and the fuzzer's coverage counters in it stay where they are.
   static void* const resident = dlopen(QUORVANT_PLUGIN_PATH, RTLD_NOW | RTLD_NODELETE);
   QUORVANT_FUZZ_CHECK(resident != nullptr, "cannot load %s", QUORVANT_PLUGIN_PATH);
-  embedded::Environment env;
+  test::TestEnvironment env;
   env.loadPlugin(QUORVANT_PLUGIN_PATH, embedded::PluginEntry::cInterfaceFirst);
   runner::ScriptHost scriptHost(env, "");
   scriptHost.addTestPattern();

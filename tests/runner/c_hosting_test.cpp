@@ -17,6 +17,7 @@
 #include "embedded_host/source_clip.h"
 #include "runner/host_functions.h"
 #include "runner/script_evaluator.h"
+#include "tests/host_support/host_test_support.h"
 
 namespace quorvant::test {
 namespace {
@@ -26,7 +27,7 @@ using embedded::PluginEntry;
 
 // The embedded host with the library and the test plugins loaded as the
 // runner loads them, and the runner's own functions.
-struct CHost : embedded::Environment {
+struct CHost : TestEnvironment {
   CHost() {
     loadPlugin(QUORVANT_PLUGIN_PATH, PluginEntry::cInterfaceFirst);
     loadPlugin(QUORVANT_C_PLUGIN_PATH, PluginEntry::cInterfaceFirst);
@@ -42,9 +43,9 @@ struct CHost : embedded::Environment {
 PClip layoutClip(embedded::Environment& env, int pixelType, int frames, FrameSharing sharing) {
   const VideoInfo vi = embedded::videoInfo(160, 16, frames, pixelType);
   const PVideoFrame shape = env.NewVideoFrame(vi);
-  std::vector<embedded::PlanarImage> images;
+  std::vector<PlanarImage> images;
   for (int n = 0; n < frames; ++n) {
-    embedded::PlanarImage image;
+    PlanarImage image;
     std::vector<uint8_t>* planes[] = {&image.y, &image.u, &image.v};
     for (int plane = 0; plane < 3; ++plane) {
       const embedded::PlaneLayout& layout = embedded::frameOf(shape).plane(plane);
@@ -53,12 +54,11 @@ PClip layoutClip(embedded::Environment& env, int pixelType, int frames, FrameSha
     }
     images.push_back(image);
   }
-  return embedded::memoryClip(env, vi, images, sharing);
+  return memoryClip(env, vi, images, sharing);
 }
 
 std::vector<std::vector<uint8_t>> planesOf(const PVideoFrame& frame) {
-  return {embedded::planeBytes(frame, PLANAR_Y), embedded::planeBytes(frame, PLANAR_U),
-          embedded::planeBytes(frame, PLANAR_V)};
+  return {planeBytes(frame, PLANAR_Y), planeBytes(frame, PLANAR_U), planeBytes(frame, PLANAR_V)};
 }
 
 // Frames 0 to frames - 1 of a clip asked for by `threads` threads at once,
@@ -113,7 +113,7 @@ TEST(CHosting, ReferencesAreGivenBackAlsoAfterFailures) {
   CHost host;
   const PClip source = layoutClip(host, embedded::kPixelTypeYV12, 4, FrameSharing::shared);
   const PClip narrow =
-      embedded::memoryClip(host, embedded::videoInfo(120, 16, 2), {}, FrameSharing::writable);
+      memoryClip(host, embedded::videoInfo(120, 16, 2), {}, FrameSharing::writable);
   host.SetVar("s", source);
   host.SetVar("narrow", narrow);
   const long sourceHeld = source->ReferenceCount();
