@@ -244,7 +244,7 @@ class Run {
       throw Failure(script.name + ": the script's value, last, is not a clip");
     }
     const PClip value = result.AsClip();
-    lengthSource = evaluator.lengthSource(value);
+    lengthSource = evaluator.filterGraph().lengthSource(value);
     lengthStream = dynamic_cast<embedded::StreamClip*>(lengthSource.operator->());
     return value;
   }

@@ -133,6 +133,8 @@ TEST(StreamClip, RequestsPerFrameDecideWhetherFramesAreHandedOver) {
     auto& stream = *static_cast<embedded::StreamClip*>(clip.operator->());
     stream.noteRequestsPerFrame(uses);
     stream.noteRequestsPerFrame(1);  // the most noted counts
+    EXPECT_EQ(stream.sharing(),
+              uses == 1 ? embedded::FrameSharing::writable : embedded::FrameSharing::shared);
     PVideoFrame first = clip->GetFrame(0, &env);
     EXPECT_EQ(first->IsWritable(), uses == 1);
     if (uses == 1) {
