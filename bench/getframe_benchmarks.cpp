@@ -22,7 +22,6 @@
 
 #include <algorithm>
 #include <array>
-#include <optional>
 #include <vector>
 
 #include "bench/benchmark_names.h"
@@ -43,8 +42,9 @@ struct FilterSetup {
 
 // 4:2:0 frames of `bits` bits a sample (8 or 16).
 VideoInfo benchVideoInfo(FrameSize size, int bits) {
-  return embedded::videoInfo(size.width, size.height, 1,
-                             *embedded::pixelTypeOf({y4m::Subsampling::s420, bits}));
+  return embedded::videoInfo(
+      size.width, size.height, 1,
+      *embedded::pixelTypeOf(embedded::PixelFormat{embedded::Subsampling::yuv420, bits}));
 }
 
 // Fills a frame's planes with random bytes (any byte is a sample at 8 and
@@ -93,7 +93,6 @@ void runGetFrame(benchmark::State& state, const std::string& pluginPath,
   // The version-2 interface knows 8-bit clips only.
   env.loadPlugin(pluginPath, bits > 8 ? embedded::PluginEntry::cInterfaceFirst
                                       : embedded::PluginEntry::avisynth2);
-  env.setFrameFill(std::nullopt);
   const FilterSetup setup = buildFilter(env, operation, size, bits, writableSource);
   // The filter's fetches, in its order.
   std::vector<PClip> fetchOrder;
@@ -124,7 +123,6 @@ void runGetFrame(benchmark::State& state, const std::string& pluginPath,
 void runHostCopy(benchmark::State& state, const ScriptFunction& operation, FrameSize size, int bits,
                  bool newFrame) {
   embedded::Environment env;
-  env.setFrameFill(std::nullopt);
   const VideoInfo vi = benchVideoInfo(size, bits);
   const int lumaRows = (inputCount(operation) + 1) * size.height / 2;
   const int frames = (lumaRows + size.height - 1) / size.height;

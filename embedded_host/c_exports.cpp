@@ -21,21 +21,12 @@ extern "C" __attribute__((visibility("default"))) AVS_VideoFrame* avs_new_video_
 
 namespace {
 
-// The plane a plane id names, without the "aligned" modifier (8): Y (also
-// 0), U or V; 0 for any other.
-int planeOf(int plane) {
-  switch (plane & ~8) {
-    case 0:
-    case AVS_PLANAR_Y:
-      return PLANAR_Y;
-    case AVS_PLANAR_U:
-      return PLANAR_U;
-    case AVS_PLANAR_V:
-      return PLANAR_V;
-    default:
-      return 0;
-  }
-}
+// The plane a plane id names, without the "aligned" modifier (8): 0 for Y
+// (also id 0), 1 for U, 2 for V; -1 for any other.
+int planeOf(int plane) { return planeIndex(plane & ~8); }
+
+// A plane the frame has and whose rows hold bytes.
+bool hasBytes(const Frame& frame, int index) { return frame.plane(index).rowBytes > 0; }
 
 // Within a catch: the failure's message, as a handle's last error.
 void noteFailure(LastError& error, Environment& env) noexcept {
@@ -56,9 +47,9 @@ AVS_VideoFrame* newFrame(AVS_ScriptEnvironment* env, const AVS_VideoInfo* vi,
   try {
     const PVideoFrame frame =
         host.env.NewVideoFrame(videoInfoOf(*vi), std::max(align, int(AVS_FRAME_ALIGN)));
-    VideoFrame* handed = frame.operator->();
-    if (propertySource) setProperties(*handed, propertiesOf(*frameOf(propertySource)));
-    handed->AddRef();
+    Frame& handed = frameOf(frame);
+    if (propertySource) handed.setProperties(frameOf(propertySource).properties());
+    handed.AddRef();
     return handleOf(handed);
   } catch (...) {
     noteFailure(host.error, host.env);
@@ -131,8 +122,8 @@ AVS_VideoFrame* avs_get_frame(AVS_Clip* clip, int n) {
       source.error.set(source.env, "the clip gave no frame");
       return nullptr;
     }
-    VideoFrame* handed = frame.operator->();
-    handed->AddRef();
+    Frame& handed = frameOf(frame);
+    handed.AddRef();
     return handleOf(handed);
   } catch (...) {
     noteFailure(source.error, source.env);
@@ -143,7 +134,7 @@ AVS_VideoFrame* avs_get_frame(AVS_Clip* clip, int n) {
 const char* avs_clip_get_error(AVS_Clip* clip) { return cClip(clip).lastError(); }
 
 void avs_release_video_frame(AVS_VideoFrame* frame) {
-  if (frame) frameOf(frame)->Release();
+  if (frame) frameOf(frame).Release();
 }
 
 AVS_VideoFrame* avs_new_video_frame_a(AVS_ScriptEnvironment* env, const AVS_VideoInfo* vi,
@@ -156,41 +147,40 @@ AVS_VideoFrame* avs_new_video_frame_p_a(AVS_ScriptEnvironment* env, const AVS_Vi
   return newFrame(env, vi, prop_src, align);
 }
 
-int avs_is_writable(const AVS_VideoFrame* frame) { return frameOf(frame)->IsWritable() ? 1 : 0; }
+int avs_is_writable(const AVS_VideoFrame* frame) { return frameOf(frame).IsWritable() ? 1 : 0; }
 
 int avs_get_pitch_p(const AVS_VideoFrame* frame, int plane) {
-  const int which = planeOf(plane);
-  return which && planeRowSize(*frameOf(frame), which) > 0 ? frameOf(frame)->GetPitch(which) : 0;
+  const Frame& planes = frameOf(frame);
+  const int index = planeOf(plane);
+  return hasBytes(planes, index) ? planes.plane(index).pitch : 0;
 }
 
 // With the "aligned" modifier, the row rounded up to 16 bytes when the
 // pitch holds that much.
 int avs_get_row_size_p(const AVS_VideoFrame* frame, int plane) {
-  const int which = planeOf(plane);
-  const int rowSize = which ? planeRowSize(*frameOf(frame), which) : 0;
-  if (!(plane & 8) || rowSize == 0) return rowSize;
-  const int aligned = (rowSize + 15) & ~15;
-  return aligned <= frameOf(frame)->GetPitch(which) ? aligned : rowSize;
+  const PlaneLayout& layout = frameOf(frame).plane(planeOf(plane));
+  if (!(plane & 8) || layout.rowBytes == 0) return layout.rowBytes;
+  const int aligned = (layout.rowBytes + 15) & ~15;
+  return aligned <= layout.pitch ? aligned : layout.rowBytes;
 }
 
 int avs_get_height_p(const AVS_VideoFrame* frame, int plane) {
-  const int which = planeOf(plane);
-  return which ? planeHeight(*frameOf(frame), which) : 0;
+  return frameOf(frame).plane(planeOf(plane)).height;
 }
 
 const uint8_t* avs_get_read_ptr_p(const AVS_VideoFrame* frame, int plane) {
-  const int which = planeOf(plane);
-  if (!which || planeRowSize(*frameOf(frame), which) == 0) return nullptr;
-  return frameOf(frame)->GetReadPtr(which);
+  const Frame& planes = frameOf(frame);
+  const int index = planeOf(plane);
+  return hasBytes(planes, index) ? planes.data(index) : nullptr;
 }
 
 // The luma plane's address only while the frame is writable; the chroma
 // planes' without any check, as AviSynth+ answers them.
 uint8_t* avs_get_write_ptr_p(const AVS_VideoFrame* frame, int plane) {
-  const int which = planeOf(plane);
-  if (!which || planeRowSize(*frameOf(frame), which) == 0) return nullptr;
-  if (which == PLANAR_Y) return frameOf(frame)->GetWritePtr(PLANAR_Y);
-  return const_cast<uint8_t*>(frameOf(frame)->GetReadPtr(which));
+  Frame& planes = frameOf(frame);
+  const int index = planeOf(plane);
+  if (!hasBytes(planes, index)) return nullptr;
+  return index == 0 ? planes.GetWritePtr(PLANAR_Y) : planes.data(index);
 }
 
 int avs_get_cpu_flags(AVS_ScriptEnvironment* env) { return cEnvironment(env).env.GetCPUFlags(); }

@@ -36,9 +36,9 @@ const char* errorOf(const AVS_FilterInfo& info) {
 
 // A frame that the plugin hands over, its reference taken over by a handle.
 PVideoFrame adopt(AVS_VideoFrame* handle) {
-  VideoFrame* frame = frameOf(handle);
-  PVideoFrame held(frame);
-  frame->Release();
+  Frame& frame = frameOf(handle);
+  PVideoFrame held(&frame);
+  frame.Release();
   return held;
 }
 

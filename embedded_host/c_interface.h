@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "embedded_host/environment.h"
+#include "embedded_host/frame.h"
 #include "interfaces/avisynth.h"
 #include "interfaces/avisynth_c.h"
 
@@ -74,12 +75,10 @@ inline AVS_ScriptEnvironment* handleOf(CEnvironment& env) {
 inline CClip& cClip(AVS_Clip* handle) { return *reinterpret_cast<CClip*>(handle); }
 inline AVS_Clip* handleOf(CClip* clip) { return reinterpret_cast<AVS_Clip*>(clip); }
 // A frame handle is the frame itself, one reference counted in it.
-inline VideoFrame* frameOf(const AVS_VideoFrame* handle) {
-  return reinterpret_cast<VideoFrame*>(const_cast<AVS_VideoFrame*>(handle));
+inline Frame& frameOf(const AVS_VideoFrame* handle) {
+  return *reinterpret_cast<Frame*>(const_cast<AVS_VideoFrame*>(handle));
 }
-inline AVS_VideoFrame* handleOf(VideoFrame* frame) {
-  return reinterpret_cast<AVS_VideoFrame*>(frame);
-}
+inline AVS_VideoFrame* handleOf(Frame& frame) { return reinterpret_cast<AVS_VideoFrame*>(&frame); }
 
 // A clip value's payload is a PClip of its own (made by avs_set_to_clip,
 // dropped by avs_release_value), or one the host lends to a creator.

@@ -4,30 +4,17 @@
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "embedded_host/c_interface.h"
+#include "embedded_host/pixel_format.h"
 #include "embedded_host/pixel_type.h"
 #include "embedded_host/plugin_library.h"
 
 namespace quorvant::embedded {
 
-// A buffer of the pool; its data starts at a page (4096-byte) boundary, so
-// that where its planes sit within their pages does not hang on the state
-// of the allocator: from one run to the next, the same frames have their
-// planes at the same offsets modulo 4096, and kernels run at the same speed.
-struct Environment::PoolBuffer : VideoFrameBuffer {
-  struct Free {
-    void operator()(BYTE* p) const { std::free(p); }
-  };
-  std::unique_ptr<BYTE, Free> storage;
-  int capacity = 0;
-};
-
 namespace {
-
-constexpr int kPageBytes = 4096;
 
 int roundUp(int value, int multiple) { return (value + multiple - 1) / multiple * multiple; }
 
@@ -128,25 +115,36 @@ void fillSamples(BYTE* data, size_t bytes, uint8_t value, int bits) {
   }
 }
 
-struct PlaneSize {
-  int rowSize;
-  int height;
-};
-
-PlaneSize planeSize(const VideoFrame& frame, int plane) {
-  switch (plane) {
-    case 0:
-    case PLANAR_Y:
-      return {frame.row_size, frame.height};
-    case PLANAR_U:
-    case PLANAR_V: {
-      if (!frame.pitchUV) return {0, 0};
-      const HostFrame& host = static_cast<const HostFrame&>(frame);
-      return {host.rowSizeUV, host.heightUV};
-    }
-    default:
-      return {0, 0};
-  }
+// A new frame of `vi`'s size in `format` (one plane of the pixel type's
+// row size without one), each plane at an offset and pitch that are
+// multiples of `alignment`; `bytes` learns the size of its buffer.
+FrameLayout layoutOf(const VideoInfo& vi, const std::optional<PixelFormat>& format, int alignment,
+                     int& bytes) {
+  FrameLayout layout;
+  PlaneLayout& y = layout.planes[0];
+  layout.sampleBytes = format ? format->bytesPerSample() : 1;
+  y.rowBytes = format ? vi.width * layout.sampleBytes : vi.RowSize();
+  y.height = vi.height;
+  y.pitch = roundUp(y.rowBytes, alignment);
+  bytes = y.pitch * vi.height;
+  if (!format || !format->hasChroma()) return layout;
+  PlaneLayout u;
+  u.rowBytes = format->planeWidth(1, vi.width) * layout.sampleBytes;
+  u.height = format->planeHeight(1, vi.height);
+  // The version-2 interface's own accessors take U and V rows for half
+  // the luma row: the pitch holds that much (more than a 4:1:1 row), so
+  // that a filter believing them reads nothing outside the buffer.
+  u.pitch = roundUp(std::max(u.rowBytes, y.rowBytes / 2), alignment);
+  // Chroma rows of no bytes have no pitch: the frame has Y alone.
+  if (!u.pitch) return layout;
+  u.offset = roundUp(bytes, alignment);
+  PlaneLayout v = u;
+  v.offset = roundUp(u.offset + u.pitch * u.height, alignment);
+  layout.planeCount = 3;
+  layout.planes[1] = u;
+  layout.planes[2] = v;
+  bytes = v.offset + v.pitch * v.height;
+  return layout;
 }
 
 }  // namespace
@@ -161,10 +159,10 @@ Environment::~Environment() {
   plugins.clear();
 }
 
-int Environment::GetCPUFlags() { return cpuFlags; }
+int Environment::GetCPUFlags() { return kDefaultCpuFlags; }
 
 char* Environment::SaveString(const char* s, int length) {
-  std::lock_guard<std::mutex> lock(poolMutex);
+  const std::lock_guard<std::mutex> lock(stringsMutex);
   savedStrings.emplace_back(length < 0 ? std::string(s) : std::string(s, size_t(length)));
   return savedStrings.back().data();
 }
@@ -266,118 +264,40 @@ bool Environment::SetGlobalVar(const char* name, const AVSValue& val) { return S
 void Environment::PushContext(int) {}
 void Environment::PopContext() {}
 
-VideoFrameBuffer* Environment::takeBuffer(int size) {
-  for (auto& buffer : poolBuffers) {
-    if (avs_atomic_load(&buffer->refcount) == 0 && buffer->capacity >= size) {
-      buffer->data_size = size;
-      buffer->refcount = 1;
-      return buffer.get();
-    }
-  }
-  auto buffer = std::make_unique<PoolBuffer>();
-  const size_t bytes = size_t(roundUp(size > 0 ? size : 1, kPageBytes));
-  buffer->storage.reset(static_cast<BYTE*>(std::aligned_alloc(kPageBytes, bytes)));
-  if (!buffer->storage) ThrowError("NewVideoFrame: out of memory");
-  std::memset(buffer->storage.get(), 0, bytes);
-  buffer->data = buffer->storage.get();
-  buffer->capacity = size;
-  buffer->data_size = size;
-  buffer->sequence_number = 0;
-  buffer->refcount = 1;
-  poolBuffers.push_back(std::move(buffer));
-  return poolBuffers.back().get();
-}
-
-HostFrame* Environment::takeFrame(VideoFrameBuffer* buffer, const HostFrame& like) {
-  HostFrame* frame = nullptr;
-  for (auto& candidate : poolFrames) {
-    if (avs_atomic_load(&candidate->refcount) == 0) {
-      frame = candidate.get();
-      break;
-    }
-  }
-  if (!frame) {
-    poolFrames.push_back(std::make_unique<HostFrame>());
-    frame = poolFrames.back().get();
-  }
-  frame->refcount = 0;  // the handle that receives it counts the first reference
-  frame->vfb = buffer;
-  frame->offset = like.offset;
-  frame->pitch = like.pitch;
-  frame->row_size = like.row_size;
-  frame->height = like.height;
-  frame->offsetU = like.offsetU;
-  frame->offsetV = like.offsetV;
-  frame->pitchUV = like.pitchUV;
-  frame->rowSizeUV = like.rowSizeUV;
-  frame->heightUV = like.heightUV;
-  frame->properties = like.properties;
-  return frame;
-}
-
 PVideoFrame Environment::NewVideoFrame(const VideoInfo& vi, int align) {
   return newFrame(vi, align, frameFill);
 }
 
 PVideoFrame Environment::newFrameToOverwrite(const VideoInfo& vi) {
-  return newFrame(vi, FRAME_ALIGN, std::nullopt);
+  return newFrame(vi, FRAME_ALIGN, FrameFill{});
 }
 
-PVideoFrame Environment::newFrame(const VideoInfo& vi, int align, std::optional<FrameFill> fill) {
+PVideoFrame Environment::newFrame(const VideoInfo& vi, int align, const FrameFill& fill) {
   hostCall("NewVideoFrame");
   if (vi.width < 0 || vi.height < 0 || vi.width > (1 << 16) || vi.height > (1 << 16)) {
     ThrowError("NewVideoFrame: unsupported frame size %dx%d", vi.width, vi.height);
   }
-  const int alignment = std::max(align, int(FRAME_ALIGN));
   // Other types that pass the version-2 interface's YV12 test are laid
   // out as its frames are, 8-bit 4:2:0.
-  std::optional<y4m::Sampling> sampling = samplingOf(vi.pixel_type);
-  if (!sampling && vi.IsYV12()) sampling = y4m::Sampling{};
-  HostFrame layout{};
-  layout.row_size = sampling ? vi.width * sampling->bytesPerSample() : vi.RowSize();
-  layout.height = vi.height;
-  layout.pitch = roundUp(layout.row_size, alignment);
-  if (sampling && sampling->hasChroma()) {
-    layout.rowSizeUV = (vi.width >> sampling->chromaShiftX()) * sampling->bytesPerSample();
-    layout.heightUV = vi.height >> sampling->chromaShiftY();
-    // The version-2 interface's own accessors take U and V rows for half
-    // the luma row: the pitch holds that much (more than a 4:1:1 row), so
-    // that a filter believing them reads nothing outside the buffer.
-    layout.pitchUV = roundUp(std::max(layout.rowSizeUV, layout.row_size / 2), alignment);
-    layout.offsetU = roundUp(layout.pitch * vi.height, alignment);
-    layout.offsetV = roundUp(layout.offsetU + layout.pitchUV * layout.heightUV, alignment);
-  }
-  const int lumaSize = layout.pitch * vi.height;
-  const int size = layout.pitchUV ? layout.offsetV + layout.pitchUV * layout.heightUV : lumaSize;
-
-  PVideoFrame result;
-  {
-    std::lock_guard<std::mutex> lock(poolMutex);
-    VideoFrameBuffer* buffer = takeBuffer(size);
-    result = takeFrame(buffer, layout);
-  }
-  if (fill) {
-    const int bits = sampling ? sampling->bits : 8;
-    BYTE* data = result->vfb->data;
-    if (fill->luma) fillSamples(data, size_t(lumaSize), *fill->luma, bits);
-    if (layout.pitchUV) {
-      fillSamples(data + layout.offsetU, size_t(size - layout.offsetU), fill->chroma, bits);
-    }
+  std::optional<PixelFormat> format = formatOf(vi.pixel_type);
+  if (!format && vi.IsYV12()) format = PixelFormat{};
+  int bytes = 0;
+  const FrameLayout layout = layoutOf(vi, format, std::max(align, int(FRAME_ALIGN)), bytes);
+  PVideoFrame result = pool.newFrame(layout, bytes);
+  const int bits = format ? format->bits : 8;
+  BYTE* data = result->vfb->data;
+  const PlaneLayout& y = layout.planes[0];
+  if (fill.luma) fillSamples(data, size_t(y.pitch) * size_t(y.height), *fill.luma, bits);
+  if (fill.chroma && layout.planeCount > 1) {
+    const int chromaStart = layout.planes[1].offset;
+    fillSamples(data + chromaStart, size_t(bytes - chromaStart), *fill.chroma, bits);
   }
   return result;
 }
 
 bool Environment::MakeWritable(PVideoFrame* pvf) {
-  const PVideoFrame& source = *pvf;
-  if (source->IsWritable()) return false;
-  PVideoFrame copy;
-  {
-    std::lock_guard<std::mutex> lock(poolMutex);
-    VideoFrameBuffer* buffer = takeBuffer(source->vfb->data_size);
-    copy = takeFrame(buffer, static_cast<const HostFrame&>(*source.operator->()));
-  }
-  std::memcpy(copy->vfb->data, source->vfb->data, size_t(source->vfb->data_size));
-  *pvf = copy;
+  if ((*pvf)->IsWritable()) return false;
+  *pvf = pool.copyOf(frameOf(*pvf));
   return true;
 }
 
@@ -408,22 +328,18 @@ PVideoFrame Environment::Subframe(PVideoFrame src, int rel_offset, int new_pitch
 PVideoFrame Environment::SubframePlanar(PVideoFrame src, int rel_offset, int new_pitch,
                                         int new_row_size, int new_height, int rel_offsetU,
                                         int rel_offsetV, int new_pitchUV) {
-  HostFrame layout{};
-  layout.offset = src->offset + rel_offset;
-  layout.pitch = new_pitch;
-  layout.row_size = new_row_size;
-  layout.height = new_height;
+  const Frame& source = frameOf(src);
+  FrameLayout layout;
+  layout.sampleBytes = source.sampleBytes();
+  layout.planes[0] = {source.offset + rel_offset, new_pitch, new_row_size, new_height};
   if (new_pitchUV) {
-    layout.offsetU = src->offsetU + rel_offsetU;
-    layout.offsetV = src->offsetV + rel_offsetV;
-    layout.pitchUV = new_pitchUV;
-    layout.rowSizeUV = new_row_size >> 1;
-    layout.heightUV = new_height >> 1;
+    layout.planeCount = 3;
+    layout.planes[1] = {source.offsetU + rel_offsetU, new_pitchUV, new_row_size >> 1,
+                        new_height >> 1};
+    layout.planes[2] = {source.offsetV + rel_offsetV, new_pitchUV, new_row_size >> 1,
+                        new_height >> 1};
   }
-  layout.properties = propertiesOf(*src.operator->());
-  std::lock_guard<std::mutex> lock(poolMutex);
-  avs_atomic_increment(&src->vfb->refcount);
-  return takeFrame(src->vfb, layout);
+  return pool.sharing(source, layout);
 }
 
 int Environment::SetMemoryMax(int mem) { return mem; }
@@ -438,48 +354,6 @@ std::string Environment::loadPlugin(const std::string& path, PluginEntry entry) 
   return loaded.initialise(*this);
 }
 
-void Environment::failHostCall(long number) {
-  std::lock_guard<std::mutex> lock(faultMutex);
-  failAt = number;
-  callCount = 0;
-}
-
-long Environment::hostCalls() const {
-  std::lock_guard<std::mutex> lock(faultMutex);
-  return callCount;
-}
-
-void Environment::hostCall(const char* what) {
-  bool fail;
-  {
-    std::lock_guard<std::mutex> lock(faultMutex);
-    fail = ++callCount == failAt;
-  }
-  if (fail) ThrowError("%s: injected failure", what);
-}
-
-FramePoolStats Environment::poolStats() const {
-  std::lock_guard<std::mutex> lock(poolMutex);
-  FramePoolStats stats;
-  stats.frames = poolFrames.size();
-  stats.buffers = poolBuffers.size();
-  for (const auto& frame : poolFrames) stats.framesInUse += avs_atomic_load(&frame->refcount) != 0;
-  for (const auto& buffer : poolBuffers) {
-    stats.buffersInUse += avs_atomic_load(&buffer->refcount) != 0;
-  }
-  return stats;
-}
-
-int planeRowSize(const VideoFrame& frame, int plane) { return planeSize(frame, plane).rowSize; }
-
-int planeHeight(const VideoFrame& frame, int plane) { return planeSize(frame, plane).height; }
-
-std::shared_ptr<const FrameProperties> propertiesOf(const VideoFrame& frame) {
-  return static_cast<const HostFrame&>(frame).properties;
-}
-
-void setProperties(VideoFrame& frame, std::shared_ptr<const FrameProperties> properties) {
-  static_cast<HostFrame&>(frame).properties = std::move(properties);
-}
+void Environment::hostCall(const char*) {}
 
 }  // namespace quorvant::embedded

@@ -1,10 +1,9 @@
 // The embedded host's script environment: a function table that checks
-// arguments against parameter strings as the host does, pooled frames with
-// the host's counting and writability rules (in every layout of
-// embedded_host/pixel_type.h, with properties), settable CPU flags, and
-// hooks for tests (a fill for new frames, a host call that raises on
-// demand). Plugins are loaded through the version-2 entry, or through the
-// C interface's (embedded_host/c_interface.h) as AviSynth+ loads them.
+// arguments against parameter strings as the host does, and frames from
+// its pool (embedded_host/frame.h) with the host's counting and
+// writability rules, in every layout of embedded_host/pixel_type.h.
+// Plugins are loaded through the version-2 entry, or through the C
+// interface's (embedded_host/c_interface.h) as AviSynth+ loads them.
 #ifndef QUORVANT_EMBEDDED_HOST_ENVIRONMENT_H
 #define QUORVANT_EMBEDDED_HOST_ENVIRONMENT_H
 
@@ -17,10 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "embedded_host/frame_pool.h"
 #include "embedded_host/script_error.h"
 #include "interfaces/avisynth.h"
 #include "interfaces/avisynth_c.h"
-#include "y4m/format.h"
 
 namespace quorvant::embedded {
 
@@ -34,51 +33,19 @@ struct RegisteredFunction {
   void* userData;
 };
 
-// What a new frame's bytes hold before anyone writes them: neutral by
-// default; tests choose sentinels to see which bytes a filter wrote. No
-// luma value leaves the luma plane as the pool hands it out (for hosts
-// whose filters write every luma row of their new frames). The values are
-// 8-bit ones: deeper samples get them scaled (128 is 512 at 10 bits).
+// What the host writes into a new frame before anyone writes it: nothing
+// (as real hosts do), or a value into every byte of the luma plane's rows
+// over their pitch, and one into the chroma planes'. The values are 8-bit
+// ones: deeper samples get them scaled (128 is 512 at 10 bits).
 struct FrameFill {
-  std::optional<uint8_t> luma = 16;
-  uint8_t chroma = 128;
+  std::optional<uint8_t> luma;
+  std::optional<uint8_t> chroma;
 };
-
-// What a frame says about its picture, as a Y4M header states it
-// (interlacing, aspect, chroma siting, colour range): sources set it on
-// their frames, and it travels with them to the output.
-using FrameProperties = y4m::Description;
-
-// Every frame of the embedded host is one of these: the interface's layout,
-// then what that layout cannot say (chroma planes that are not half the
-// luma plane's size) and the frame's properties.
-struct HostFrame : VideoFrame {
-  int rowSizeUV;  // bytes of a U or V row; 0 without chroma
-  int heightUV;
-  std::shared_ptr<const FrameProperties> properties;  // none: nothing is known
-};
-
-// Row size in bytes and height of a plane (Y, also 0, U or V) of a frame
-// of the embedded host, in every layout; 0 for a plane it does not have.
-int planeRowSize(const VideoFrame& frame, int plane);
-int planeHeight(const VideoFrame& frame, int plane);
-
-// A frame's properties (empty when it has none), and setting them on a
-// frame that only the caller holds yet.
-std::shared_ptr<const FrameProperties> propertiesOf(const VideoFrame& frame);
-void setProperties(VideoFrame& frame, std::shared_ptr<const FrameProperties> properties);
 
 // Which entry loadPlugin calls: the version-2 entry, or as AviSynth+ does,
 // the C interface's first (avisynth_c_plugin_init2, then
 // avisynth_c_plugin_init), the version-2 one when it has neither.
 enum class PluginEntry { avisynth2, cInterfaceFirst };
-
-struct FramePoolStats {
-  size_t frames = 0;        // frame objects the pool owns
-  size_t framesInUse = 0;   // of them, held by some handle
-  size_t buffers = 0;       // buffers the pool owns
-  size_t buffersInUse = 0;  // of them, used by some frame
-};
 
 class PluginLibrary;
 
@@ -131,9 +98,8 @@ class Environment : public IScriptEnvironment {
                                          int rel_offsetV, int new_pitchUV) override;
 
   // --- the host's own side ---
-  void setCpuFlags(int flags) { cpuFlags = flags; }
-  // nullopt leaves new frames as the pool hands them out (as real hosts do).
-  void setFrameFill(std::optional<FrameFill> fill) { frameFill = fill; }
+  // Nothing by default.
+  void setFrameFill(const FrameFill& fill) { frameFill = fill; }
   // A new frame for a source that writes every row of it: never filled.
   // Counted as a NewVideoFrame call.
   PVideoFrame newFrameToOverwrite(const VideoInfo& vi);
@@ -157,38 +123,24 @@ class Environment : public IScriptEnvironment {
   const std::vector<RegisteredFunction>& functions() const { return table; }
   static bool argumentsMatch(const std::string& params, const std::vector<AVSValue>& args);
 
-  // Fault injection: the `number`-th host call that can raise from now on
-  // (counting source GetFrame and NewVideoFrame) raises a script error;
-  // 0 turns it off. hostCalls() counts those calls since the last setting.
-  void failHostCall(long number);
-  long hostCalls() const;
-  // Called by sources and NewVideoFrame: counts, and raises when it is the chosen one.
-  void hostCall(const char* what);
+  // Called as each host call that can fail begins (a source's GetFrame,
+  // NewVideoFrame), with its name; a host call fails by raising here. Here
+  // none does: a host made from this one may make one fail.
+  virtual void hostCall(const char* what);
 
-  FramePoolStats poolStats() const;
+  FramePoolStats poolStats() const { return pool.stats(); }
 
  private:
-  struct PoolBuffer;
-  PVideoFrame newFrame(const VideoInfo& vi, int align, std::optional<FrameFill> fill);
-  VideoFrameBuffer* takeBuffer(int size);
-  // A frame of the pool laid out as `like` says (its properties too).
-  HostFrame* takeFrame(VideoFrameBuffer* buffer, const HostFrame& like);
+  PVideoFrame newFrame(const VideoInfo& vi, int align, const FrameFill& fill);
 
-  int cpuFlags = kDefaultCpuFlags;
-  std::optional<FrameFill> frameFill = FrameFill{};
+  FrameFill frameFill;
   std::vector<RegisteredFunction> table;
   std::map<std::string, AVSValue> variables;
+  std::mutex stringsMutex;  // guards the saved strings
   std::deque<std::string> savedStrings;
   std::vector<std::pair<ShutdownFunc, void*>> atExit;
   std::vector<std::unique_ptr<PluginLibrary>> plugins;
-
-  mutable std::mutex poolMutex;  // guards the pool and the saved strings
-  std::vector<std::unique_ptr<HostFrame>> poolFrames;
-  std::vector<std::unique_ptr<PoolBuffer>> poolBuffers;
-
-  mutable std::mutex faultMutex;
-  long failAt = 0;
-  long callCount = 0;
+  FramePool pool;
 };
 
 }  // namespace quorvant::embedded

@@ -8,9 +8,6 @@
 namespace quorvant::embedded {
 namespace {
 
-using y4m::Sampling;
-using y4m::Subsampling;
-
 // The fields of a pixel type.
 constexpr uint32_t kPlanar = 1u << 31;
 constexpr uint32_t kInterleaved = 1u << 30;
@@ -35,10 +32,10 @@ struct Layout {
   uint32_t fields;
   const char* name;  // in the YUV types' names
 };
-constexpr Layout kLayouts[] = {{Subsampling::s420, 0x000, "420"},
-                               {Subsampling::s422, 0x300, "422"},
-                               {Subsampling::s444, 0x303, "444"},
-                               {Subsampling::s411, 0x301, "411"}};
+constexpr Layout kLayouts[] = {{Subsampling::yuv420, 0x000, "420"},
+                               {Subsampling::yuv422, 0x300, "422"},
+                               {Subsampling::yuv444, 0x303, "444"},
+                               {Subsampling::yuv411, 0x301, "411"}};
 
 std::optional<int> bitsOf(uint32_t type) {
   for (const Depth& depth : kDepths) {
@@ -49,30 +46,30 @@ std::optional<int> bitsOf(uint32_t type) {
 
 }  // namespace
 
-std::optional<Sampling> samplingOf(int pixelType) {
+std::optional<PixelFormat> formatOf(int pixelType) {
   const uint32_t type = uint32_t(pixelType);
   const std::optional<int> bits = bitsOf(type);
   if (!bits) return std::nullopt;
-  if ((type & ~kBitsMask) == kGreyscale) return Sampling{Subsampling::mono, *bits};
+  if ((type & ~kBitsMask) == kGreyscale) return PixelFormat{Subsampling::grey, *bits};
   if ((type & (kPlanar | kInterleaved | kYuv | kBgr | kYuva)) != (kPlanar | kYuv)) {
     return std::nullopt;
   }
   for (const Layout& layout : kLayouts) {
     if ((type & kSubsamplingMask) != layout.fields) continue;
-    if (layout.subsampling == Subsampling::s411 && *bits != 8) return std::nullopt;
-    return Sampling{layout.subsampling, *bits};
+    if (layout.subsampling == Subsampling::yuv411 && *bits != 8) return std::nullopt;
+    return PixelFormat{layout.subsampling, *bits};
   }
   return std::nullopt;
 }
 
-std::optional<int> pixelTypeOf(const Sampling& sampling) {
+std::optional<int> pixelTypeOf(const PixelFormat& format) {
   for (const Depth& depth : kDepths) {
-    if (depth.bits != sampling.bits) continue;
+    if (depth.bits != format.bits) continue;
     const uint32_t bits = depth.field << kBitsShift;
-    if (sampling.subsampling == Subsampling::mono) return int(kGreyscale | bits);
+    if (format.subsampling == Subsampling::grey) return int(kGreyscale | bits);
     for (const Layout& layout : kLayouts) {
-      if (layout.subsampling != sampling.subsampling) continue;
-      if (layout.subsampling == Subsampling::s411 && sampling.bits != 8) return std::nullopt;
+      if (layout.subsampling != format.subsampling) continue;
+      if (layout.subsampling == Subsampling::yuv411 && format.bits != 8) return std::nullopt;
       // 1 << 3: the V plane first, as in YV12 and every type after it.
       return int(kPlanar | kYuv | bits | layout.fields | 1u << 3);
     }
@@ -103,12 +100,12 @@ std::string pixelTypeName(int pixelType) {
     default:
       break;
   }
-  const std::optional<Sampling> sampling = samplingOf(pixelType);
-  if (sampling && pixelTypeOf(*sampling) == pixelType) {
-    const std::string bits = std::to_string(sampling->bits);
-    if (sampling->subsampling == Subsampling::mono) return "Y" + bits;
+  const std::optional<PixelFormat> format = formatOf(pixelType);
+  if (format && pixelTypeOf(*format) == pixelType) {
+    const std::string bits = std::to_string(format->bits);
+    if (format->subsampling == Subsampling::grey) return "Y" + bits;
     for (const Layout& layout : kLayouts) {
-      if (layout.subsampling == sampling->subsampling) {
+      if (layout.subsampling == format->subsampling) {
         return std::string("YUV") + layout.name + "P" + bits;
       }
     }

@@ -1,15 +1,14 @@
 // Pixel types as AviSynth+ numbers them (the version-2 interface's YV12
-// and I420 keep their numbers), and the planar integer layouts the
-// embedded host lays frames out for: planar YUV 4:2:0, 4:2:2, 4:4:4 and
-// 4:1:1, and greyscale Y, of 8, 10, 12, 14 or 16 bits. Samples above 8
-// bits take two bytes, little-endian.
+// and I420 keep their numbers), which describe clips, and the pixel
+// formats (embedded_host/pixel_format.h) the embedded host lays frames out
+// for: of 8, 10, 12, 14 or 16 bits, 4:1:1 of 8 bits only.
 #ifndef QUORVANT_EMBEDDED_HOST_PIXEL_TYPE_H
 #define QUORVANT_EMBEDDED_HOST_PIXEL_TYPE_H
 
 #include <optional>
 #include <string>
 
-#include "y4m/format.h"
+#include "embedded_host/pixel_format.h"
 
 namespace quorvant::embedded {
 
@@ -21,13 +20,13 @@ constexpr int kPixelTypeYV24 = int(0xA000030Bu);
 constexpr int kPixelTypeYV411 = int(0xA0000309u);
 constexpr int kPixelTypeY8 = int(0xE0000000u);
 
-// The layout of a planar integer pixel type the host lays out; nothing for
+// The format of a planar integer pixel type the host lays out; nothing for
 // any other (interleaved, RGB, YUVA, float, 4:1:0, 4:4:0).
-std::optional<y4m::Sampling> samplingOf(int pixelType);
+std::optional<PixelFormat> formatOf(int pixelType);
 
-// The pixel type of a layout; nothing for those without one (9 bits, 4:1:1
+// The pixel type of a format; nothing for those without one (9 bits, 4:1:1
 // above 8 bits).
-std::optional<int> pixelTypeOf(const y4m::Sampling& sampling);
+std::optional<int> pixelTypeOf(const PixelFormat& format);
 
 // "YV12", "I420", "YV16", "YV24", "YV411", "Y8", "Y10", "YUV420P10",
 // "YUV444P16", "YUY2", "RGB24", "RGB32"; others as their number in hex.

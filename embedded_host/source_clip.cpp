@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 
 namespace quorvant::embedded {
 
@@ -55,42 +54,6 @@ VideoInfo videoInfo(int width, int height, int frames, int pixelType) {
   vi.num_frames = frames;
   vi.pixel_type = pixelType;
   return vi;
-}
-
-std::vector<uint8_t> planeBytes(const PVideoFrame& frame, int plane) {
-  const int rowSize = planeRowSize(*frame.operator->(), plane);
-  const int height = planeHeight(*frame.operator->(), plane);
-  std::vector<uint8_t> bytes(size_t(std::max(rowSize, 0)) * size_t(std::max(height, 0)));
-  const BYTE* src = frame->GetReadPtr(plane);
-  for (int y = 0; y < height; ++y) {
-    std::memcpy(bytes.data() + size_t(y) * size_t(rowSize),
-                src + ptrdiff_t(y) * frame->GetPitch(plane), size_t(rowSize));
-  }
-  return bytes;
-}
-
-void writePlane(const PVideoFrame& frame, int plane, const std::vector<uint8_t>& bytes) {
-  const int rowSize = planeRowSize(*frame.operator->(), plane);
-  const int height = planeHeight(*frame.operator->(), plane);
-  if (rowSize <= 0 || height <= 0) return;
-  BYTE* dst = frame->GetWritePtr(plane);
-  for (int y = 0; y < height && size_t(y + 1) * size_t(rowSize) <= bytes.size(); ++y) {
-    std::memcpy(dst + ptrdiff_t(y) * frame->GetPitch(plane), bytes.data() + size_t(y) * rowSize,
-                size_t(rowSize));
-  }
-}
-
-PClip memoryClip(Environment& env, const VideoInfo& vi, std::vector<PlanarImage> images,
-                 FrameSharing policy) {
-  auto shared = std::make_shared<std::vector<PlanarImage>>(std::move(images));
-  FillFrame fill = [shared](int n, const PVideoFrame& frame) {
-    if (shared->empty()) return;
-    const PlanarImage& image = (*shared)[size_t(n) % shared->size()];
-    writePlane(frame, PLANAR_Y, image.y);
-    writePlane(frame, PLANAR_U, image.u);
-    writePlane(frame, PLANAR_V, image.v);
-  };
-  return new SourceClip(env, vi, std::move(fill), policy);
 }
 
 }  // namespace quorvant::embedded

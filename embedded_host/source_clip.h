@@ -1,27 +1,30 @@
-// Source clips of the embedded host: frames come from a fill function that
-// writes frame n into a new writable frame. Two ways of sharing them:
+// Source clips of the embedded host. Each says how it shares its frames:
 //  - shared: the clip keeps the frames it handed out (its last few), so a
 //    frame it hands out is also held by the clip, hence never writable, and
 //    asking twice for n gives the same frame;
 //  - writable: every request gets a new frame held only by the caller.
+// Some share them one way whatever they are used for (SourceClip, whose
+// frames come from a fill function); others learn their uses from the
+// script's calls (CountedSource, embedded_host/filter_graph.h).
 #ifndef QUORVANT_EMBEDDED_HOST_SOURCE_CLIP_H
 #define QUORVANT_EMBEDDED_HOST_SOURCE_CLIP_H
 
 #include <atomic>
-#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
 #include <utility>
-#include <vector>
 
 #include "embedded_host/environment.h"
 #include "interfaces/avisynth.h"
 
 namespace quorvant::embedded {
 
+enum class FrameSharing { writable, shared };
+
 // What every source of the embedded host shares: a description, silence
-// for audio, parity by frame number, no use for cache hints.
+// for audio, parity by frame number, no use for cache hints, and how it
+// shares its frames.
 class HostSource : public IClip {
  public:
   explicit HostSource(const VideoInfo& vi) : vi(vi) {}
@@ -30,33 +33,36 @@ class HostSource : public IClip {
   void AVS_STDCALL SetCacheHints(int, int) override {}
   const VideoInfo& AVS_STDCALL GetVideoInfo() override { return vi; }
 
+  // How the source shares the frames it hands out from now on.
+  virtual FrameSharing sharing() const = 0;
+  // Noted before each call on a clip made from the source: how often one
+  // frame of the clip that call makes may ask the source for a frame.
+  // Passed over by a source that shares its frames one way.
+  virtual void noteRequestsPerFrame(int) {}
+
  protected:
   VideoInfo vi;
 };
 
-enum class FrameSharing { writable, shared };
-
 // A source whose frames are handed over to the one request that asks for
 // them when a frame of any clip made from it asks for its frame at most
 // once, and shared among the requests (kept, never writable) otherwise.
-// The script's calls note, as each is made, how often one frame of the
-// clip it makes may ask the source for one (a clip used twice by a call,
-// or two clips each made from it); the source reads the most noted when a
-// frame is asked for, by then final.
+// Before each of a script's calls, the filter graph notes how often one
+// frame of the clip it makes may ask the source for one (a clip used twice
+// by a call, or two clips each made from it); the source reads the most
+// noted when a frame is asked for, by then final.
 class CountedSource : public HostSource {
  public:
   using HostSource::HostSource;
-  void noteRequestsPerFrame(int requests) {
+  FrameSharing sharing() const override {
+    return mostRequests.load(std::memory_order_relaxed) > 1 ? FrameSharing::shared
+                                                            : FrameSharing::writable;
+  }
+  void noteRequestsPerFrame(int requests) override {
     int most = mostRequests.load(std::memory_order_relaxed);
     while (requests > most &&
            !mostRequests.compare_exchange_weak(most, requests, std::memory_order_relaxed)) {
     }
-  }
-
- protected:
-  FrameSharing sharing() const {
-    return mostRequests.load(std::memory_order_relaxed) > 1 ? FrameSharing::shared
-                                                            : FrameSharing::writable;
   }
 
  private:
@@ -94,6 +100,7 @@ class SourceClip : public HostSource {
 
   // Frame numbers outside the clip are clamped to its first or last frame.
   PVideoFrame AVS_STDCALL GetFrame(int n, IScriptEnvironment* env) override;
+  FrameSharing sharing() const override { return policy; }
 
  private:
   static constexpr size_t kKeptFrames = 4;
@@ -103,26 +110,8 @@ class SourceClip : public HostSource {
   KeptFrames kept{kKeptFrames};
 };
 
-// One frame's planes as plain bytes, rows packed (each row its row size
-// in bytes); u and v as large as the pixel type's chroma planes, or empty.
-struct PlanarImage {
-  int width = 0;
-  int height = 0;
-  std::vector<uint8_t> y, u, v;
-};
-
 // A description of a clip: YV12 unless told otherwise, 25 fps.
 VideoInfo videoInfo(int width, int height, int frames, int pixelType = VideoInfo::CS_YV12);
-
-// A clip whose frame n shows images[n % images.size()] (planes that the
-// pixel type does not have are left out).
-PClip memoryClip(Environment& env, const VideoInfo& vi, std::vector<PlanarImage> images,
-                 FrameSharing policy);
-
-// Copies of a frame's planes, row by row over the row size (empty for a
-// plane it does not have).
-std::vector<uint8_t> planeBytes(const PVideoFrame& frame, int plane);
-void writePlane(const PVideoFrame& frame, int plane, const std::vector<uint8_t>& bytes);
 
 }  // namespace quorvant::embedded
 

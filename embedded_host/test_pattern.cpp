@@ -5,13 +5,25 @@
 #include <string>
 #include <vector>
 
+#include "embedded_host/frame.h"
+#include "embedded_host/frame_properties.h"
 #include "embedded_host/pixel_type.h"
 #include "embedded_host/source_clip.h"
-#include "y4m/format.h"
-#include "y4m/planes.h"
+#include "y4m/format.h"  // its largest sizes
 
 namespace quorvant::embedded {
 namespace {
+
+// Where a plane's rows lie: row 0 and the step from one row to the next.
+struct Rows {
+  uint8_t* data;
+  ptrdiff_t pitch;
+};
+
+// The Y, U and V planes drawn into.
+struct PlaneRows {
+  Rows y, u, v;
+};
 
 // 0, 1, ..., range, range - 1, ..., 1, 0, 1, ...: a position that bounces.
 int bounce(int64_t t, int range) {
@@ -36,7 +48,7 @@ Box boxOf(int n, int width, int height) {
 }
 
 // Draws frame n at 8 bits into the planes.
-void drawFrame(int n, int width, int height, const y4m::Planes& planes) {
+void drawFrame(int n, int width, int height, const PlaneRows& planes) {
   const Box box = boxOf(n, width, height);
   const int rampTop = height - (std::max(2, height / 8) & ~1);
   // Diagonal stripes: a triangle wave of period 256 moving 3 pixels a frame.
@@ -96,7 +108,7 @@ void drawFrame(int n, int width, int height, const y4m::Planes& planes) {
 
 // Each 8-bit sample of a plane of `packed` (rows of `width` bytes) as a
 // sample of `bits` bits, two bytes little-endian, in the plane's rows.
-void widen(const uint8_t* packed, int width, int height, int bits, const y4m::Plane& plane) {
+void widen(const uint8_t* packed, int width, int height, int bits, const Rows& plane) {
   for (int y = 0; y < height; ++y) {
     const uint8_t* from = packed + size_t(y) * size_t(width);
     uint8_t* to = plane.data + ptrdiff_t(y) * plane.pitch;
@@ -108,20 +120,23 @@ void widen(const uint8_t* packed, int width, int height, int bits, const y4m::Pl
   }
 }
 
-// The pattern's description, as a Y4M header would state it.
-y4m::Description patternDescription(const y4m::Sampling& sampling) {
-  y4m::Description description;
-  description.interlacing = "p";
-  description.aspect = "1:1";
-  description.chroma = y4m::chromaTag(sampling);  // 8 bits: 420jpeg, chroma over whole 2x2 blocks
-  if (sampling.bits > 8) description.extensions.push_back(y4m::subsamplingTag(sampling));
-  description.extensions.push_back("XCOLORRANGE=LIMITED");
-  return description;
+// The pattern's description: progressive, square samples, chroma centred,
+// limited range; above 8 bits the format stated twice, as ffmpeg's Y4M
+// headers state it.
+FrameProperties patternProperties(const PixelFormat& format) {
+  FrameProperties properties;
+  properties.fieldOrder = FieldOrder::progressive;
+  properties.sampleAspect = SampleAspect{1, 1};
+  properties.format = StatedFormat{format, ChromaSiting::centre};
+  if (format.bits > 8) properties.alsoStated.emplace_back(*properties.format);
+  properties.alsoStated.emplace_back(ColourRange::limited);
+  return properties;
 }
 
 }  // namespace
 
 PClip testPatternClip(Environment& env, int width, int height, int frames, int bits) {
+  // The sizes that Y4M input may have.
   const bool sidesFit = width >= 2 && height >= 2 && width <= y4m::kMaxSide &&
                         height <= y4m::kMaxSide && int64_t(width) * height <= y4m::kMaxArea;
   if (!sidesFit || width % 2 != 0 || height % 2 != 0) {
@@ -133,18 +148,19 @@ PClip testPatternClip(Environment& env, int width, int height, int frames, int b
     throw ScriptError("TestPattern: the frame count must be at least 1 (got " +
                       std::to_string(frames) + ")");
   }
-  const y4m::Sampling sampling{y4m::Subsampling::s420, bits};
-  const std::optional<int> pixelType = pixelTypeOf(sampling);
+  const PixelFormat format{Subsampling::yuv420, bits};
+  const std::optional<int> pixelType = pixelTypeOf(format);
   if (!pixelType) {
     throw ScriptError("TestPattern: the bit depth must be 8, 10, 12, 14 or 16 (got " +
                       std::to_string(bits) + ")");
   }
-  const auto properties = std::make_shared<const FrameProperties>(patternDescription(sampling));
+  const auto properties = std::make_shared<const FrameProperties>(patternProperties(format));
   FillFrame fill = [width, height, bits, properties](int n, const PVideoFrame& frame) {
-    const auto plane = [&](int which) {
-      return y4m::Plane{frame->GetWritePtr(which), frame->GetPitch(which)};
+    Frame& target = frameOf(frame);
+    const auto plane = [&](int index) {
+      return Rows{target.data(index), target.plane(index).pitch};
     };
-    const y4m::Planes planes{plane(PLANAR_Y), plane(PLANAR_U), plane(PLANAR_V)};
+    const PlaneRows planes{plane(0), plane(1), plane(2)};
     if (bits == 8) {
       drawFrame(n, width, height, planes);
     } else {
@@ -153,12 +169,12 @@ PClip testPatternClip(Environment& env, int width, int height, int frames, int b
       uint8_t* u = packed.data() + size_t(width) * size_t(height);
       uint8_t* v = u + size_t(width / 2) * size_t(height / 2);
       drawFrame(n, width, height,
-                y4m::Planes{{packed.data(), width}, {u, width / 2}, {v, width / 2}});
+                PlaneRows{{packed.data(), width}, {u, width / 2}, {v, width / 2}});
       widen(packed.data(), width, height, bits, planes.y);
       widen(u, width / 2, height / 2, bits, planes.u);
       widen(v, width / 2, height / 2, bits, planes.v);
     }
-    setProperties(*frame.operator->(), properties);
+    target.setProperties(properties);
   };
   return new SourceClip(env, videoInfo(width, height, frames, *pixelType), std::move(fill),
                         FrameSharing::writable);

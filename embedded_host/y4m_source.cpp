@@ -3,8 +3,10 @@
 #include <memory>
 #include <utility>
 
+#include "embedded_host/frame.h"
 #include "embedded_host/pixel_type.h"
 #include "embedded_host/stream_clip.h"
+#include "embedded_host/y4m_conversion.h"
 #include "y4m/indexed_reader.h"
 #include "y4m/input.h"
 
@@ -12,8 +14,9 @@ namespace quorvant::embedded {
 namespace {
 
 VideoInfo videoInfoOf(const y4m::Format& format, int frames) {
-  VideoInfo vi = videoInfo(format.width, format.height, frames,
-                           pixelTypeOf(format.sampling).value_or(VideoInfo::CS_UNKNOWN));
+  VideoInfo vi =
+      videoInfo(format.width, format.height, frames,
+                pixelTypeOf(hostFormat(format.sampling)).value_or(VideoInfo::CS_UNKNOWN));
   vi.fps_numerator = format.fpsNumerator;
   vi.fps_denominator = format.fpsDenominator;
   return vi;
@@ -60,19 +63,20 @@ class IndexedClip : public Y4MClip {
 
 Y4MClip::Y4MClip(const y4m::Format& format, int frames)
     : CountedSource(videoInfoOf(format, frames)),
-      properties(std::make_shared<const FrameProperties>(format.description)) {}
+      properties(std::make_shared<const FrameProperties>(hostProperties(format))) {}
 
 PVideoFrame Y4MClip::newFrame(Environment& env) const {
   PVideoFrame frame = env.newFrameToOverwrite(vi);
-  setProperties(*frame.operator->(), properties);
+  frameOf(frame).setProperties(properties);
   return frame;
 }
 
 y4m::Planes planesToRead(const PVideoFrame& frame) {
-  const auto plane = [&](int which) {
-    return y4m::Plane{frame->GetWritePtr(which), frame->GetPitch(which)};
+  const Frame& planes = frameOf(frame);
+  const auto plane = [&](int index) {
+    return y4m::Plane{planes.data(index), planes.plane(index).pitch};
   };
-  return y4m::Planes{plane(PLANAR_Y), plane(PLANAR_U), plane(PLANAR_V)};
+  return y4m::Planes{plane(0), plane(1), plane(2)};
 }
 
 PClip openY4MSource(Environment& env, const std::string& path, int keptFrames) {
@@ -80,7 +84,7 @@ PClip openY4MSource(Environment& env, const std::string& path, int keptFrames) {
   try {
     y4m::Input input = y4m::openInput(path);
     const auto usable = [&](const y4m::Format& format) {
-      if (pixelTypeOf(format.sampling)) return;
+      if (pixelTypeOf(hostFormat(format.sampling))) return;
       throw ScriptError(prefix + std::to_string(format.sampling.bits) +
                         "-bit samples have no pixel type here (8, 10, 12, 14 and 16 bits have)");
     };

@@ -1,9 +1,9 @@
-// Clips of Y4M video, in the layouts of embedded_host/pixel_type.h (9-bit
+// Clips of Y4M video, in the formats of embedded_host/pixel_type.h (9-bit
 // video, which has no pixel type, is refused), frame rate kept; every
-// frame carries the stream's description as its properties. A regular file
-// is indexed when opened and its frames are read on request; anything else
-// (a pipe) is read once, in order, as a StreamClip
-// (embedded_host/stream_clip.h).
+// frame carries the stream's description as its properties
+// (embedded_host/y4m_conversion.h). A regular file is indexed when opened
+// and its frames are read on request; anything else (a pipe) is read once,
+// in order, as a StreamClip (embedded_host/stream_clip.h).
 //
 // How a Y4M clip answers requests is decided by its uses (CountedSource):
 //  - asked once for each frame, each request gets a frame of its own that
@@ -20,6 +20,7 @@
 #include <string>
 
 #include "embedded_host/environment.h"
+#include "embedded_host/frame_properties.h"
 #include "embedded_host/source_clip.h"
 #include "interfaces/avisynth.h"
 #include "y4m/format.h"

@@ -1,4 +1,4 @@
-// Fuzzes the walk of the five operations, each with every row-kernel form
+// Fuzzes the walk of every operation, each with every row-kernel form
 // that was built and that this processor runs, over arbitrary plane geometry:
 // row widths, pitches (below the rounded width, below the row width, not a
 // multiple of 8), heights (0 and 1 among them), and planes of one call that

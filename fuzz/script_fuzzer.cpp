@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "embedded_host/environment.h"
+#include "embedded_host/frame.h"
 #include "embedded_host/pixel_type.h"
 #include "embedded_host/script_error.h"
 #include "fuzz/fuzz_check.h"
@@ -23,6 +24,7 @@
 #include "runner/host_functions.h"
 #include "runner/script_evaluator.h"
 #include "runner/script_syntax.h"
+#include "tests/host_support/host_test_support.h"
 
 namespace quorvant::fuzz {
 namespace {
@@ -38,12 +40,12 @@ bool fetchable(const VideoInfo& vi) {
 void fetchFrames(const PClip& clip, embedded::Environment& env) {
   const VideoInfo& vi = clip->GetVideoInfo();
   if (!fetchable(vi)) return;
-  const std::optional<y4m::Sampling> sampling = embedded::samplingOf(vi.pixel_type);
-  const int rowSize = vi.width * (sampling ? sampling->bytesPerSample() : 1);
+  const std::optional<embedded::PixelFormat> format = embedded::formatOf(vi.pixel_type);
+  const int rowSize = vi.width * (format ? format->bytesPerSample() : 1);
   for (const int n : {0, vi.num_frames - 1}) {
     const PVideoFrame frame = clip->GetFrame(n, &env);
-    const int frameRowSize = embedded::planeRowSize(*frame.operator->(), PLANAR_Y);
-    const int frameHeight = embedded::planeHeight(*frame.operator->(), PLANAR_Y);
+    const int frameRowSize = embedded::frameOf(frame).plane(0).rowBytes;
+    const int frameHeight = embedded::frameOf(frame).plane(0).height;
     QUORVANT_FUZZ_CHECK(frameRowSize == rowSize && frameHeight == vi.height,
                         "frame %d has %d rows of %d bytes in a clip of %d of %d", n, frameHeight,
                         frameRowSize, vi.height, rowSize);
@@ -58,7 +60,7 @@ size_t heldInPool(const embedded::Environment& env) {
 // Makes each host call of one GetFrame (sources' GetFrame, NewVideoFrame)
 // raise in turn: the error must come out of the chain, and every frame
 // fetched on the way must have been let go.
-void failEachHostCall(const PClip& clip, embedded::Environment& env) {
+void failEachHostCall(const PClip& clip, test::TestEnvironment& env) {
   env.failHostCall(0);
   clip->GetFrame(0, &env);
   const long calls = env.hostCalls();
@@ -82,7 +84,7 @@ void fuzzScript(std::string_view text) {
   // and the fuzzer's coverage counters in it stay where they are.
   static void* const resident = dlopen(QUORVANT_PLUGIN_PATH, RTLD_NOW | RTLD_NODELETE);
   QUORVANT_FUZZ_CHECK(resident != nullptr, "cannot load %s", QUORVANT_PLUGIN_PATH);
-  embedded::Environment env;
+  test::TestEnvironment env;
   env.loadPlugin(QUORVANT_PLUGIN_PATH, embedded::PluginEntry::cInterfaceFirst);
   runner::ScriptHost scriptHost(env, "");
   scriptHost.addTestPattern();

@@ -1,8 +1,9 @@
 // The VapourSynth host's plugin interface, API 4: the entry, the two tables
 // of host functions, the plain structs and the constants, laid out as the
-// host's build expects on x86-64. Written for this library from the host's
-// binary facts; handle types are opaque to a plugin and declared incomplete.
-// A host program (such as the tests' own host) can complete them.
+// host's builds expect (checked member by member at the end). Written for
+// this library from the host's binary facts; handle types are opaque to a
+// plugin and declared incomplete. A host program (such as the tests' own
+// host) can complete them.
 #ifndef QUORVANT_INTERFACES_VAPOURSYNTH_H
 #define QUORVANT_INTERFACES_VAPOURSYNTH_H
 
@@ -273,32 +274,151 @@ struct VSAPI {
 }  // extern "C"
 #endif
 
-#if defined(__cplusplus) && (defined(__x86_64__) || defined(_M_X64) || defined(__aarch64__))
-// The layout on x86-64, member by member where a plugin depends on it; 64-bit
-// ARM Linux lays these types out the same way.
-static_assert(sizeof(VSVideoFormat) == 28 && alignof(VSVideoFormat) == 4, "VSVideoFormat");
-static_assert(offsetof(VSVideoFormat, numPlanes) == 24, "VSVideoFormat");
-static_assert(sizeof(VSVideoInfo) == 64 && offsetof(VSVideoInfo, fpsNum) == 32 &&
-                  offsetof(VSVideoInfo, width) == 48 && offsetof(VSVideoInfo, numFrames) == 56,
-              "VSVideoInfo");
-static_assert(sizeof(VSFilterDependency) == 16 && offsetof(VSFilterDependency, requestPattern) == 8,
-              "VSFilterDependency");
-static_assert(sizeof(VSPLUGINAPI) == 24 && offsetof(VSPLUGINAPI, registerFunction) == 16,
-              "VSPLUGINAPI");
-static_assert(sizeof(VSAPI) == 848, "VSAPI has the 106 members of API 4.0");
-static_assert(offsetof(VSAPI, createVideoFilter2) == 8 && offsetof(VSAPI, freeNode) == 56 &&
-                  offsetof(VSAPI, getVideoInfo) == 80 && offsetof(VSAPI, newVideoFrame2) == 104 &&
-                  offsetof(VSAPI, freeFrame) == 128 && offsetof(VSAPI, getStride) == 168 &&
-                  offsetof(VSAPI, getReadPtr) == 176 && offsetof(VSAPI, getWritePtr) == 184 &&
-                  offsetof(VSAPI, getFrameWidth) == 216 && offsetof(VSAPI, getFrameHeight) == 224 &&
-                  offsetof(VSAPI, getFrameFilter) == 304 &&
-                  offsetof(VSAPI, requestFrameFilter) == 312 &&
-                  offsetof(VSAPI, setFilterError) == 336 && offsetof(VSAPI, mapSetError) == 408 &&
-                  offsetof(VSAPI, mapNumElements) == 448 && offsetof(VSAPI, mapGetInt) == 472 &&
-                  offsetof(VSAPI, mapGetNode) == 584 && offsetof(VSAPI, mapConsumeNode) == 600 &&
-                  offsetof(VSAPI, registerFunction) == 656 && offsetof(VSAPI, invoke) == 768 &&
-                  offsetof(VSAPI, removeLogHandler) == 840,
-              "VSAPI member offsets");
+#ifdef __cplusplus
+// Where the host's builds put every member. The two tables hold function
+// pointers only: member i lies i pointers in, on every target. Of the plain
+// structs, VSVideoFormat holds ints alone and is the same everywhere; the
+// others hold 64-bit integers or pointers and are checked where pointers
+// take 8 bytes (Linux x86-64 and aarch64, 64-bit Windows), at the offsets
+// the facts give. No member is a `long`, the one type whose size those
+// 64-bit targets differ on.
+#define QUORVANT_VS_MEMBER_AT(table, member, index) \
+  static_assert(offsetof(table, member) == (index) * sizeof(void (*)(void)), #table "." #member)
+
+QUORVANT_VS_MEMBER_AT(VSPLUGINAPI, getAPIVersion, 0);
+QUORVANT_VS_MEMBER_AT(VSPLUGINAPI, configPlugin, 1);
+QUORVANT_VS_MEMBER_AT(VSPLUGINAPI, registerFunction, 2);
+static_assert(sizeof(VSPLUGINAPI) == 3 * sizeof(void (*)(void)), "VSPLUGINAPI has 3 members");
+
+QUORVANT_VS_MEMBER_AT(VSAPI, createVideoFilter, 0);
+QUORVANT_VS_MEMBER_AT(VSAPI, createVideoFilter2, 1);
+QUORVANT_VS_MEMBER_AT(VSAPI, createAudioFilter, 2);
+QUORVANT_VS_MEMBER_AT(VSAPI, createAudioFilter2, 3);
+QUORVANT_VS_MEMBER_AT(VSAPI, setLinearFilter, 4);
+QUORVANT_VS_MEMBER_AT(VSAPI, setCacheMode, 5);
+QUORVANT_VS_MEMBER_AT(VSAPI, setCacheOptions, 6);
+QUORVANT_VS_MEMBER_AT(VSAPI, freeNode, 7);
+QUORVANT_VS_MEMBER_AT(VSAPI, addNodeRef, 8);
+QUORVANT_VS_MEMBER_AT(VSAPI, getNodeType, 9);
+QUORVANT_VS_MEMBER_AT(VSAPI, getVideoInfo, 10);
+QUORVANT_VS_MEMBER_AT(VSAPI, getAudioInfo, 11);
+QUORVANT_VS_MEMBER_AT(VSAPI, newVideoFrame, 12);
+QUORVANT_VS_MEMBER_AT(VSAPI, newVideoFrame2, 13);
+QUORVANT_VS_MEMBER_AT(VSAPI, newAudioFrame, 14);
+QUORVANT_VS_MEMBER_AT(VSAPI, newAudioFrame2, 15);
+QUORVANT_VS_MEMBER_AT(VSAPI, freeFrame, 16);
+QUORVANT_VS_MEMBER_AT(VSAPI, addFrameRef, 17);
+QUORVANT_VS_MEMBER_AT(VSAPI, copyFrame, 18);
+QUORVANT_VS_MEMBER_AT(VSAPI, getFramePropertiesRO, 19);
+QUORVANT_VS_MEMBER_AT(VSAPI, getFramePropertiesRW, 20);
+QUORVANT_VS_MEMBER_AT(VSAPI, getStride, 21);
+QUORVANT_VS_MEMBER_AT(VSAPI, getReadPtr, 22);
+QUORVANT_VS_MEMBER_AT(VSAPI, getWritePtr, 23);
+QUORVANT_VS_MEMBER_AT(VSAPI, getVideoFrameFormat, 24);
+QUORVANT_VS_MEMBER_AT(VSAPI, getAudioFrameFormat, 25);
+QUORVANT_VS_MEMBER_AT(VSAPI, getFrameType, 26);
+QUORVANT_VS_MEMBER_AT(VSAPI, getFrameWidth, 27);
+QUORVANT_VS_MEMBER_AT(VSAPI, getFrameHeight, 28);
+QUORVANT_VS_MEMBER_AT(VSAPI, getFrameLength, 29);
+QUORVANT_VS_MEMBER_AT(VSAPI, getVideoFormatName, 30);
+QUORVANT_VS_MEMBER_AT(VSAPI, getAudioFormatName, 31);
+QUORVANT_VS_MEMBER_AT(VSAPI, queryVideoFormat, 32);
+QUORVANT_VS_MEMBER_AT(VSAPI, queryAudioFormat, 33);
+QUORVANT_VS_MEMBER_AT(VSAPI, queryVideoFormatID, 34);
+QUORVANT_VS_MEMBER_AT(VSAPI, getVideoFormatByID, 35);
+QUORVANT_VS_MEMBER_AT(VSAPI, getFrame, 36);
+QUORVANT_VS_MEMBER_AT(VSAPI, getFrameAsync, 37);
+QUORVANT_VS_MEMBER_AT(VSAPI, getFrameFilter, 38);
+QUORVANT_VS_MEMBER_AT(VSAPI, requestFrameFilter, 39);
+QUORVANT_VS_MEMBER_AT(VSAPI, releaseFrameEarly, 40);
+QUORVANT_VS_MEMBER_AT(VSAPI, cacheFrame, 41);
+QUORVANT_VS_MEMBER_AT(VSAPI, setFilterError, 42);
+QUORVANT_VS_MEMBER_AT(VSAPI, createFunction, 43);
+QUORVANT_VS_MEMBER_AT(VSAPI, freeFunction, 44);
+QUORVANT_VS_MEMBER_AT(VSAPI, addFunctionRef, 45);
+QUORVANT_VS_MEMBER_AT(VSAPI, callFunction, 46);
+QUORVANT_VS_MEMBER_AT(VSAPI, createMap, 47);
+QUORVANT_VS_MEMBER_AT(VSAPI, freeMap, 48);
+QUORVANT_VS_MEMBER_AT(VSAPI, clearMap, 49);
+QUORVANT_VS_MEMBER_AT(VSAPI, copyMap, 50);
+QUORVANT_VS_MEMBER_AT(VSAPI, mapSetError, 51);
+QUORVANT_VS_MEMBER_AT(VSAPI, mapGetError, 52);
+QUORVANT_VS_MEMBER_AT(VSAPI, mapNumKeys, 53);
+QUORVANT_VS_MEMBER_AT(VSAPI, mapGetKey, 54);
+QUORVANT_VS_MEMBER_AT(VSAPI, mapDeleteKey, 55);
+QUORVANT_VS_MEMBER_AT(VSAPI, mapNumElements, 56);
+QUORVANT_VS_MEMBER_AT(VSAPI, mapGetType, 57);
+QUORVANT_VS_MEMBER_AT(VSAPI, mapSetEmpty, 58);
+QUORVANT_VS_MEMBER_AT(VSAPI, mapGetInt, 59);
+QUORVANT_VS_MEMBER_AT(VSAPI, mapGetIntSaturated, 60);
+QUORVANT_VS_MEMBER_AT(VSAPI, mapGetIntArray, 61);
+QUORVANT_VS_MEMBER_AT(VSAPI, mapSetInt, 62);
+QUORVANT_VS_MEMBER_AT(VSAPI, mapSetIntArray, 63);
+QUORVANT_VS_MEMBER_AT(VSAPI, mapGetFloat, 64);
+QUORVANT_VS_MEMBER_AT(VSAPI, mapGetFloatSaturated, 65);
+QUORVANT_VS_MEMBER_AT(VSAPI, mapGetFloatArray, 66);
+QUORVANT_VS_MEMBER_AT(VSAPI, mapSetFloat, 67);
+QUORVANT_VS_MEMBER_AT(VSAPI, mapSetFloatArray, 68);
+QUORVANT_VS_MEMBER_AT(VSAPI, mapGetData, 69);
+QUORVANT_VS_MEMBER_AT(VSAPI, mapGetDataSize, 70);
+QUORVANT_VS_MEMBER_AT(VSAPI, mapGetDataTypeHint, 71);
+QUORVANT_VS_MEMBER_AT(VSAPI, mapSetData, 72);
+QUORVANT_VS_MEMBER_AT(VSAPI, mapGetNode, 73);
+QUORVANT_VS_MEMBER_AT(VSAPI, mapSetNode, 74);
+QUORVANT_VS_MEMBER_AT(VSAPI, mapConsumeNode, 75);
+QUORVANT_VS_MEMBER_AT(VSAPI, mapGetFrame, 76);
+QUORVANT_VS_MEMBER_AT(VSAPI, mapSetFrame, 77);
+QUORVANT_VS_MEMBER_AT(VSAPI, mapConsumeFrame, 78);
+QUORVANT_VS_MEMBER_AT(VSAPI, mapGetFunction, 79);
+QUORVANT_VS_MEMBER_AT(VSAPI, mapSetFunction, 80);
+QUORVANT_VS_MEMBER_AT(VSAPI, mapConsumeFunction, 81);
+QUORVANT_VS_MEMBER_AT(VSAPI, registerFunction, 82);
+QUORVANT_VS_MEMBER_AT(VSAPI, getPluginByID, 83);
+QUORVANT_VS_MEMBER_AT(VSAPI, getPluginByNamespace, 84);
+QUORVANT_VS_MEMBER_AT(VSAPI, getNextPlugin, 85);
+QUORVANT_VS_MEMBER_AT(VSAPI, getPluginName, 86);
+QUORVANT_VS_MEMBER_AT(VSAPI, getPluginID, 87);
+QUORVANT_VS_MEMBER_AT(VSAPI, getPluginNamespace, 88);
+QUORVANT_VS_MEMBER_AT(VSAPI, getNextPluginFunction, 89);
+QUORVANT_VS_MEMBER_AT(VSAPI, getPluginFunctionByName, 90);
+QUORVANT_VS_MEMBER_AT(VSAPI, getPluginFunctionName, 91);
+QUORVANT_VS_MEMBER_AT(VSAPI, getPluginFunctionArguments, 92);
+QUORVANT_VS_MEMBER_AT(VSAPI, getPluginFunctionReturnType, 93);
+QUORVANT_VS_MEMBER_AT(VSAPI, getPluginPath, 94);
+QUORVANT_VS_MEMBER_AT(VSAPI, getPluginVersion, 95);
+QUORVANT_VS_MEMBER_AT(VSAPI, invoke, 96);
+QUORVANT_VS_MEMBER_AT(VSAPI, createCore, 97);
+QUORVANT_VS_MEMBER_AT(VSAPI, freeCore, 98);
+QUORVANT_VS_MEMBER_AT(VSAPI, setMaxCacheSize, 99);
+QUORVANT_VS_MEMBER_AT(VSAPI, setThreadCount, 100);
+QUORVANT_VS_MEMBER_AT(VSAPI, getCoreInfo, 101);
+QUORVANT_VS_MEMBER_AT(VSAPI, getAPIVersion, 102);
+QUORVANT_VS_MEMBER_AT(VSAPI, logMessage, 103);
+QUORVANT_VS_MEMBER_AT(VSAPI, addLogHandler, 104);
+QUORVANT_VS_MEMBER_AT(VSAPI, removeLogHandler, 105);
+static_assert(sizeof(VSAPI) == 106 * sizeof(void (*)(void)),
+              "VSAPI has the 106 members of API 4.0");
+#undef QUORVANT_VS_MEMBER_AT
+
+static_assert(sizeof(VSVideoFormat) == 28 && alignof(VSVideoFormat) == 4 &&
+                  offsetof(VSVideoFormat, colorFamily) == 0 &&
+                  offsetof(VSVideoFormat, sampleType) == 4 &&
+                  offsetof(VSVideoFormat, bitsPerSample) == 8 &&
+                  offsetof(VSVideoFormat, bytesPerSample) == 12 &&
+                  offsetof(VSVideoFormat, subSamplingW) == 16 &&
+                  offsetof(VSVideoFormat, subSamplingH) == 20 &&
+                  offsetof(VSVideoFormat, numPlanes) == 24,
+              "VSVideoFormat layout");
+#if UINTPTR_MAX > 0xFFFFFFFFu
+static_assert(sizeof(VSVideoInfo) == 64 && alignof(VSVideoInfo) == 8 &&
+                  offsetof(VSVideoInfo, format) == 0 && offsetof(VSVideoInfo, fpsNum) == 32 &&
+                  offsetof(VSVideoInfo, fpsDen) == 40 && offsetof(VSVideoInfo, width) == 48 &&
+                  offsetof(VSVideoInfo, height) == 52 && offsetof(VSVideoInfo, numFrames) == 56,
+              "VSVideoInfo layout");
+static_assert(sizeof(VSFilterDependency) == 16 && offsetof(VSFilterDependency, source) == 0 &&
+                  offsetof(VSFilterDependency, requestPattern) == 8,
+              "VSFilterDependency layout");
 #endif
+#endif  // __cplusplus
 
 #endif  // QUORVANT_INTERFACES_VAPOURSYNTH_H

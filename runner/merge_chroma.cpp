@@ -3,7 +3,7 @@
 #include <initializer_list>
 #include <optional>
 
-#include "embedded_host/environment.h"
+#include "embedded_host/frame.h"
 #include "embedded_host/pixel_type.h"
 
 namespace quorvant::runner {
@@ -20,7 +20,7 @@ class MergeChroma : public GenericVideoFilter {
     PVideoFrame lumaFrame = child->GetFrame(n, env);
     PVideoFrame chromaFrame = chroma->GetFrame(n, env);
     if (lumaFrame->IsWritable()) {
-      copyInto(lumaFrame, chromaFrame, {PLANAR_U, PLANAR_V}, env);
+      copyInto(lumaFrame, chromaFrame, {1, 2}, env);
       return lumaFrame;
     }
     PVideoFrame merged;
@@ -29,20 +29,23 @@ class MergeChroma : public GenericVideoFilter {
       chromaFrame = PVideoFrame();  // the merged frame's one handle
     } else {
       merged = env->NewVideoFrame(vi);
-      copyInto(merged, chromaFrame, {PLANAR_U, PLANAR_V}, env);
+      copyInto(merged, chromaFrame, {1, 2}, env);
     }
-    copyInto(merged, lumaFrame, {PLANAR_Y}, env);
-    embedded::setProperties(*merged.operator->(), embedded::propertiesOf(*lumaFrame.operator->()));
+    copyInto(merged, lumaFrame, {0}, env);
+    embedded::frameOf(merged).setProperties(embedded::frameOf(lumaFrame).properties());
     return merged;
   }
 
  private:
+  // Planes 0 (Y), 1 (U), 2 (V) of `source` into those of `target`.
   static void copyInto(const PVideoFrame& target, const PVideoFrame& source,
                        std::initializer_list<int> planes, IScriptEnvironment* env) {
-    for (const int plane : planes) {
-      env->BitBlt(target->GetWritePtr(plane), target->GetPitch(plane), source->GetReadPtr(plane),
-                  source->GetPitch(plane), embedded::planeRowSize(*source.operator->(), plane),
-                  embedded::planeHeight(*source.operator->(), plane));
+    const embedded::Frame& from = embedded::frameOf(source);
+    const embedded::Frame& to = embedded::frameOf(target);
+    for (const int index : planes) {
+      const embedded::PlaneLayout& plane = from.plane(index);
+      env->BitBlt(to.data(index), to.plane(index).pitch, from.data(index), plane.pitch,
+                  plane.rowBytes, plane.height);
     }
   }
 
@@ -56,8 +59,9 @@ AVSValue AVS_CDECL CreateMergeChroma(AVSValue args, void*, IScriptEnvironment* e
   const PClip chroma = args[1].AsClip();
   const VideoInfo& lumaInfo = luma->GetVideoInfo();
   const VideoInfo& chromaInfo = chroma->GetVideoInfo();
-  const std::optional<y4m::Sampling> lumaLayout = embedded::samplingOf(lumaInfo.pixel_type);
-  const std::optional<y4m::Sampling> chromaLayout = embedded::samplingOf(chromaInfo.pixel_type);
+  const std::optional<embedded::PixelFormat> lumaLayout = embedded::formatOf(lumaInfo.pixel_type);
+  const std::optional<embedded::PixelFormat> chromaLayout =
+      embedded::formatOf(chromaInfo.pixel_type);
   if (!lumaLayout || !chromaLayout || !lumaLayout->hasChroma() || !chromaLayout->hasChroma()) {
     env->ThrowError("MergeChroma requires planar YUV.");
   }

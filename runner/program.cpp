@@ -13,8 +13,10 @@
 #include <stdexcept>
 
 #include "embedded_host/environment.h"
+#include "embedded_host/frame.h"
 #include "embedded_host/pixel_type.h"
 #include "embedded_host/stream_clip.h"
+#include "embedded_host/y4m_conversion.h"
 #include "runner/frame_pipeline.h"
 #include "runner/host_functions.h"
 #include "runner/interrupts.h"
@@ -58,12 +60,12 @@ std::string infoText(const VideoInfo& vi, int frames) {
 
 // The Y4M layout of the clip's frames; nothing for a clip Y4M cannot carry.
 std::optional<y4m::Sampling> writtenSampling(const VideoInfo& vi) {
-  const std::optional<y4m::Sampling> sampling = embedded::samplingOf(vi.pixel_type);
-  if (!sampling || y4m::samplingOfChromaTag(y4m::chromaTag(*sampling)) != sampling) {
-    return std::nullopt;
-  }
-  const bool divides = vi.width % (1 << sampling->chromaShiftX()) == 0 &&
-                       vi.height % (1 << sampling->chromaShiftY()) == 0;
+  const std::optional<embedded::PixelFormat> format = embedded::formatOf(vi.pixel_type);
+  if (!format) return std::nullopt;
+  const y4m::Sampling sampling = embedded::y4mSampling(*format);
+  if (y4m::samplingOfChromaTag(y4m::chromaTag(sampling)) != sampling) return std::nullopt;
+  const bool divides = vi.width % (1 << sampling.chromaShiftX()) == 0 &&
+                       vi.height % (1 << sampling.chromaShiftY()) == 0;
   if (vi.width <= 0 || vi.height <= 0 || !divides || vi.fps_numerator == 0 ||
       vi.fps_denominator == 0) {
     return std::nullopt;
@@ -85,23 +87,24 @@ void checkWritable(const VideoInfo& vi) {
 y4m::ConstPlanes planesOf(const PVideoFrame& frame, const y4m::Format& format, int n) {
   const std::string which = "frame " + std::to_string(n);
   if (!frame) throw std::runtime_error(which + ": the clip gave no frame");
-  const auto fits = [&](int plane, size_t rowBytes, int height) {
-    return size_t(embedded::planeRowSize(*frame.operator->(), plane)) == rowBytes &&
-           embedded::planeHeight(*frame.operator->(), plane) == height &&
-           size_t(frame->GetPitch(plane)) >= rowBytes;
+  const embedded::Frame& planes = embedded::frameOf(frame);
+  const auto fits = [&](int index, size_t rowBytes, int height) {
+    const embedded::PlaneLayout& plane = planes.plane(index);
+    return size_t(plane.rowBytes) == rowBytes && plane.height == height &&
+           size_t(plane.pitch) >= rowBytes;
   };
   const bool chroma = format.sampling.hasChroma();
-  if (!fits(PLANAR_Y, format.lumaRowBytes(), format.height) ||
-      (chroma && (!fits(PLANAR_U, format.chromaRowBytes(), format.chromaHeight()) ||
-                  !fits(PLANAR_V, format.chromaRowBytes(), format.chromaHeight())))) {
+  if (!fits(0, format.lumaRowBytes(), format.height) ||
+      (chroma && (!fits(1, format.chromaRowBytes(), format.chromaHeight()) ||
+                  !fits(2, format.chromaRowBytes(), format.chromaHeight())))) {
     throw std::runtime_error(which + " is not laid out as the clip's " +
                              std::to_string(format.width) + "x" + std::to_string(format.height) +
                              " " + y4m::chromaTag(format.sampling) + " frames");
   }
-  const auto plane = [&](int which) {
-    return y4m::ConstPlane{frame->GetReadPtr(which), frame->GetPitch(which)};
+  const auto plane = [&](int index) {
+    return y4m::ConstPlane{planes.data(index), planes.plane(index).pitch};
   };
-  return y4m::ConstPlanes{plane(PLANAR_Y), plane(PLANAR_U), plane(PLANAR_V)};
+  return y4m::ConstPlanes{plane(0), plane(1), plane(2)};
 }
 
 // The output's stream header: the clip's size, rate and layout, and the
@@ -116,9 +119,9 @@ y4m::Format outputFormat(const VideoInfo& vi, const PVideoFrame& first) {
   format.fpsDenominator = vi.fps_denominator;
   format.sampling = *writtenSampling(vi);
   const std::shared_ptr<const embedded::FrameProperties> properties =
-      first ? embedded::propertiesOf(*first.operator->()) : nullptr;
+      first ? embedded::frameOf(first).properties() : nullptr;
   if (properties) {
-    format.description = *properties;
+    format.description = embedded::y4mDescription(*properties);
   } else {
     format.description.interlacing = "p";
     format.description.aspect = "0:0";
@@ -241,7 +244,7 @@ class Run {
       throw Failure(script.name + ": the script's value, last, is not a clip");
     }
     const PClip value = result.AsClip();
-    lengthSource = evaluator.lengthSource(value);
+    lengthSource = evaluator.filterGraph().lengthSource(value);
     lengthStream = dynamic_cast<embedded::StreamClip*>(lengthSource.operator->());
     return value;
   }

@@ -1,6 +1,5 @@
 #include "runner/script_evaluator.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <utility>
@@ -145,66 +144,18 @@ AVSValue Evaluator::call(const std::string& name, std::vector<AVSValue> argument
     }
     arguments = std::move(withLast);
   }
-  const int depth = chainDepth(arguments);
-  if (depth > kMaxChainDepth) {
+  if (graph.depthOf(arguments) > kMaxChainDepth) {
     throw LocatedError("chain of filters too deep (more than " + std::to_string(kMaxChainDepth) +
                            " calls one on another)",
                        where);
   }
-  Requests requests;
-  for (const AVSValue& argument : arguments) {
-    if (!argument.IsClip()) continue;
-    for (const auto& [source, count] : requestsOf(argument.AsClip())) requests[source] += count;
-  }
-  for (const auto& [source, count] : requests) source->noteRequestsPerFrame(count);
-  AVSValue result;
   try {
-    result = env.call(function->name, arguments);
+    return graph.call(function->name, arguments);
   } catch (const IScriptEnvironment::NotFound&) {
     throw LocatedError(function->name + ": a function that it called does not exist", where);
   } catch (const std::exception& error) {
     throw LocatedError(error.what(), where);
   }
-  if (result.IsClip()) {
-    const PClip clip = result.AsClip();
-    const auto firstClip = std::find_if(arguments.begin(), arguments.end(),
-                                        [](const AVSValue& argument) { return argument.IsClip(); });
-    made[static_cast<void*>(clip)] =
-        Made{clip, depth, firstClip == arguments.end() ? PClip() : firstClip->AsClip(), requests};
-  }
-  return result;
-}
-
-PClip Evaluator::lengthSource(const PClip& clip) const {
-  PClip source = clip;
-  // A function may answer a clip it was given: never more steps than clips.
-  for (size_t steps = 0; steps < made.size(); ++steps) {
-    const auto it = made.find(static_cast<void*>(source));
-    if (it == made.end() || !it->second.firstClip ||
-        it->second.firstClip->GetVideoInfo().num_frames != source->GetVideoInfo().num_frames) {
-      return source;
-    }
-    source = it->second.firstClip;
-  }
-  return source;
-}
-
-Evaluator::Requests Evaluator::requestsOf(const PClip& clip) const {
-  if (auto* source = dynamic_cast<embedded::CountedSource*>(clip.operator->())) {
-    return Requests{{source, 1}};
-  }
-  const auto it = made.find(static_cast<void*>(clip));
-  return it == made.end() ? Requests() : it->second.requests;
-}
-
-int Evaluator::chainDepth(const std::vector<AVSValue>& arguments) const {
-  int deepest = 0;
-  for (const AVSValue& argument : arguments) {
-    if (!argument.IsClip()) continue;
-    const auto it = made.find(static_cast<void*>(argument.AsClip()));
-    deepest = std::max(deepest, it == made.end() ? 1 : it->second.depth);
-  }
-  return deepest + 1;
 }
 
 AVSValue runScript(std::string_view text, embedded::Environment& env) {

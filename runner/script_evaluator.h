@@ -19,10 +19,10 @@
 // raised it. Values returned hold clips whose code may live in a plugin:
 // drop them before the environment.
 //
-// Each call tells the counted sources below its clip arguments (Y4M
-// sources) how often one frame of the clip it makes may ask them for a
-// frame, before the function runs: a source asked once hands its frames
-// over (embedded_host/source_clip.h).
+// Calls go through the host's filter graph (embedded_host/filter_graph.h),
+// which tells the sources below a call's clip arguments how they are used
+// before the function runs: a source asked once per frame may hand its
+// frames over (embedded_host/source_clip.h).
 //
 // A clip's frame is computed by calls nested as deep as its chain of
 // filters, on the stack of the thread that asks: a call that would make a
@@ -31,14 +31,12 @@
 #ifndef QUORVANT_RUNNER_SCRIPT_EVALUATOR_H
 #define QUORVANT_RUNNER_SCRIPT_EVALUATOR_H
 
-#include <map>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "embedded_host/environment.h"
-#include "embedded_host/source_clip.h"
+#include "embedded_host/filter_graph.h"
 #include "interfaces/avisynth.h"
 #include "runner/script_syntax.h"
 
@@ -49,39 +47,23 @@ constexpr int kMaxChainDepth = 10000;
 
 class Evaluator {
  public:
-  explicit Evaluator(embedded::Environment& env) : env(env) {}
+  explicit Evaluator(embedded::Environment& env) : env(env), graph(env) {}
 
   // Runs the statements in order and answers `last` (undefined when no
   // statement has produced a clip).
   AVSValue run(const Script& script);
 
-  // The clip whose frame count `clip` has: from a clip that a call made
-  // with the frame count of its first clip argument (as every function here
-  // keeps its first clip's length), back to that argument, and so on to a
-  // clip that no such call made (a source).
-  PClip lengthSource(const PClip& clip) const;
+  // What the script's calls made of its clips.
+  const embedded::FilterGraph& filterGraph() const { return graph; }
 
  private:
   AVSValue evaluate(const Expression& expression);
   AVSValue call(const std::string& name, std::vector<AVSValue> arguments, bool mayPassLast,
                 Location where);
   bool lookUp(const std::string& name, AVSValue& value);
-  // The depth of the chain a call makes of its clip arguments.
-  int chainDepth(const std::vector<AVSValue>& arguments) const;
-  // How often one frame of a clip asks each counted source below it for one.
-  using Requests = std::map<embedded::CountedSource*, int>;
-  Requests requestsOf(const PClip& clip) const;
 
   embedded::Environment& env;
-  // Each clip the script has made, held so that its address is not reused,
-  // with the depth of its chain and the call's first clip argument.
-  struct Made {
-    PClip clip;
-    int depth;
-    PClip firstClip;
-    Requests requests;
-  };
-  std::unordered_map<const void*, Made> made;
+  embedded::FilterGraph graph;
 };
 
 // Parses and runs `text`.

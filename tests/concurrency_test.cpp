@@ -62,11 +62,11 @@ TEST_F(PluginTest, ConcurrentGetFrameGivesTheSerialBytes) {
 
       std::vector<std::vector<uint8_t>> serial;
       for (int n = 0; n < kFrames; ++n) {
-        serial.push_back(embedded::planeBytes(filter->GetFrame(n, &env), PLANAR_Y));
+        serial.push_back(planeBytes(filter->GetFrame(n, &env), PLANAR_Y));
       }
 
       const int mismatches = mismatchesFromThreads(kThreads, kFrames, kRounds, [&](int, int n) {
-        return embedded::planeBytes(filter->GetFrame(n, &env), PLANAR_Y) == serial[size_t(n)];
+        return planeBytes(filter->GetFrame(n, &env), PLANAR_Y) == serial[size_t(n)];
       });
       EXPECT_EQ(mismatches, 0);
     }

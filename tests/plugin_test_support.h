@@ -1,5 +1,6 @@
 // Shared pieces of the tests that load the built plugin through the embedded
-// host: pattern clips whose frames are known over their whole pitch,
+// host (tests/host_support/host_test_support.h): pattern clips whose frames
+// are known over their whole pitch,
 // captures of frames, and script calls of the functions of the function
 // table (tests/function_rows.h).
 #ifndef QUORVANT_TESTS_PLUGIN_TEST_SUPPORT_H
@@ -16,6 +17,7 @@
 #include "embedded_host/source_clip.h"
 #include "filters/function_table.h"
 #include "tests/function_rows.h"
+#include "tests/host_support/host_test_support.h"
 #include "tests/pattern_byte.h"
 
 namespace quorvant::test {
@@ -28,7 +30,7 @@ using embedded::SourceClip;
 class PluginTest : public ::testing::Test {
  protected:
   void SetUp() override { env.loadPlugin(QUORVANT_PLUGIN_PATH); }
-  Environment env;
+  TestEnvironment env;
 };
 
 // Writes the pattern of frame n over the whole pitch of every plane of a

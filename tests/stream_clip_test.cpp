@@ -12,8 +12,10 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "embedded_host/environment.h"
+#include "embedded_host/frame.h"
 #include "y4m/stream_reader.h"
 
 namespace quorvant::test {
@@ -131,6 +133,8 @@ TEST(StreamClip, RequestsPerFrameDecideWhetherFramesAreHandedOver) {
     auto& stream = *static_cast<embedded::StreamClip*>(clip.operator->());
     stream.noteRequestsPerFrame(uses);
     stream.noteRequestsPerFrame(1);  // the most noted counts
+    EXPECT_EQ(stream.sharing(),
+              uses == 1 ? embedded::FrameSharing::writable : embedded::FrameSharing::shared);
     PVideoFrame first = clip->GetFrame(0, &env);
     EXPECT_EQ(first->IsWritable(), uses == 1);
     if (uses == 1) {
@@ -142,22 +146,29 @@ TEST(StreamClip, RequestsPerFrameDecideWhetherFramesAreHandedOver) {
 }
 
 // Frames of a deeper layout: rows of two-byte samples, chroma by the
-// subsampling, the header's description as their properties.
+// subsampling, the header's description as their properties, in the
+// host's terms.
 TEST(StreamClip, FramesOfTheStreamsLayoutWithItsDescription) {
   embedded::Environment env;
   const std::string header = "YUV4MPEG2 W16 H2 F25:1 It C422p10 XYSCSS=422P10";
-  const std::string frame(16 * 2 * 2 * 2, '\x01');
+  const std::string samples(16 * 2 * 2 * 2, '\x01');
   const PClip clip =
-      new embedded::StreamClip(env, streamOf(header + "\nFRAME\n" + frame), "Y4MSource: -: ", 4);
-  const PVideoFrame got = clip->GetFrame(0, &env);
-  EXPECT_EQ(embedded::planeRowSize(*got.operator->(), PLANAR_Y), 32);
-  EXPECT_EQ(embedded::planeRowSize(*got.operator->(), PLANAR_U), 16);
-  EXPECT_EQ(embedded::planeHeight(*got.operator->(), PLANAR_V), 2);
-  const auto properties = embedded::propertiesOf(*got.operator->());
+      new embedded::StreamClip(env, streamOf(header + "\nFRAME\n" + samples), "Y4MSource: -: ", 4);
+  const PVideoFrame frame = clip->GetFrame(0, &env);
+  const embedded::Frame& got = embedded::frameOf(frame);
+  EXPECT_EQ(got.planeCount(), 3);
+  EXPECT_EQ(got.sampleBytes(), 2);
+  EXPECT_EQ(got.plane(0).rowBytes, 32);
+  EXPECT_EQ(got.width(1), 8);
+  EXPECT_EQ(got.plane(1).rowBytes, 16);
+  EXPECT_EQ(got.plane(2).height, 2);
+  const auto& properties = got.properties();
   ASSERT_TRUE(properties);
-  EXPECT_EQ(properties->interlacing, "t");
-  EXPECT_EQ(properties->chroma, "422p10");
-  EXPECT_EQ(properties->extensions, std::vector<std::string>{"XYSCSS=422P10"});
+  const embedded::StatedFormat stated{{embedded::Subsampling::yuv422, 10}};
+  EXPECT_EQ(properties->fieldOrder, embedded::FieldOrder::topFieldFirst);
+  EXPECT_FALSE(properties->sampleAspect);
+  EXPECT_EQ(properties->format, stated);
+  EXPECT_EQ(properties->alsoStated, std::vector<embedded::FurtherStatement>{stated});
 }
 
 }  // namespace

@@ -121,7 +121,7 @@ void checkHostIsClean(Report& report, const TestEnvironment& env, const ClipLog&
 // --- registration ---
 
 QUORVANT_CASE void registrationCase(PluginEntry entry, Report& report) {
-  report.beginCase(Text() << "entry registers six functions and answers the description");
+  report.beginCase(Text() << "entry registers every function and answers the description");
   TestEnvironment env(kAllCpuFlags);
   const char* description = entry(&env);
   report.check(description && strcmp(description, kDescription) == 0,

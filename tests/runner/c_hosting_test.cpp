@@ -12,10 +12,12 @@
 #include <vector>
 
 #include "embedded_host/environment.h"
+#include "embedded_host/frame.h"
 #include "embedded_host/pixel_type.h"
 #include "embedded_host/source_clip.h"
 #include "runner/host_functions.h"
 #include "runner/script_evaluator.h"
+#include "tests/host_support/host_test_support.h"
 
 namespace quorvant::test {
 namespace {
@@ -25,7 +27,7 @@ using embedded::PluginEntry;
 
 // The embedded host with the library and the test plugins loaded as the
 // runner loads them, and the runner's own functions.
-struct CHost : embedded::Environment {
+struct CHost : TestEnvironment {
   CHost() {
     loadPlugin(QUORVANT_PLUGIN_PATH, PluginEntry::cInterfaceFirst);
     loadPlugin(QUORVANT_C_PLUGIN_PATH, PluginEntry::cInterfaceFirst);
@@ -41,24 +43,22 @@ struct CHost : embedded::Environment {
 PClip layoutClip(embedded::Environment& env, int pixelType, int frames, FrameSharing sharing) {
   const VideoInfo vi = embedded::videoInfo(160, 16, frames, pixelType);
   const PVideoFrame shape = env.NewVideoFrame(vi);
-  std::vector<embedded::PlanarImage> images;
+  std::vector<PlanarImage> images;
   for (int n = 0; n < frames; ++n) {
-    embedded::PlanarImage image;
+    PlanarImage image;
     std::vector<uint8_t>* planes[] = {&image.y, &image.u, &image.v};
-    const int ids[] = {PLANAR_Y, PLANAR_U, PLANAR_V};
     for (int plane = 0; plane < 3; ++plane) {
-      const size_t size = size_t(embedded::planeRowSize(*shape.operator->(), ids[plane])) *
-                          size_t(embedded::planeHeight(*shape.operator->(), ids[plane]));
+      const embedded::PlaneLayout& layout = embedded::frameOf(shape).plane(plane);
+      const size_t size = size_t(layout.rowBytes) * size_t(layout.height);
       for (size_t i = 0; i < size; ++i) planes[plane]->push_back(uint8_t(i * 7 + n * 31 + plane));
     }
     images.push_back(image);
   }
-  return embedded::memoryClip(env, vi, images, sharing);
+  return memoryClip(env, vi, images, sharing);
 }
 
 std::vector<std::vector<uint8_t>> planesOf(const PVideoFrame& frame) {
-  return {embedded::planeBytes(frame, PLANAR_Y), embedded::planeBytes(frame, PLANAR_U),
-          embedded::planeBytes(frame, PLANAR_V)};
+  return {planeBytes(frame, PLANAR_Y), planeBytes(frame, PLANAR_U), planeBytes(frame, PLANAR_V)};
 }
 
 // Frames 0 to frames - 1 of a clip asked for by `threads` threads at once,
@@ -113,7 +113,7 @@ TEST(CHosting, ReferencesAreGivenBackAlsoAfterFailures) {
   CHost host;
   const PClip source = layoutClip(host, embedded::kPixelTypeYV12, 4, FrameSharing::shared);
   const PClip narrow =
-      embedded::memoryClip(host, embedded::videoInfo(120, 16, 2), {}, FrameSharing::writable);
+      memoryClip(host, embedded::videoInfo(120, 16, 2), {}, FrameSharing::writable);
   host.SetVar("s", source);
   host.SetVar("narrow", narrow);
   const long sourceHeld = source->ReferenceCount();
@@ -187,9 +187,9 @@ TEST(CHosting, MtModesAreHonoured) {
       ASSERT_TRUE(frames[size_t(n)]);
       const PVideoFrame plain = pattern->GetFrame(n, &host);
       EXPECT_EQ(planesOf(frames[size_t(n)]), planesOf(plain)) << "frame " << n;
-      const auto properties = embedded::propertiesOf(*frames[size_t(n)].operator->());
+      const auto properties = embedded::frameOf(frames[size_t(n)]).properties();
       ASSERT_TRUE(properties);
-      EXPECT_EQ(*properties, *embedded::propertiesOf(*plain.operator->()));
+      EXPECT_EQ(*properties, *embedded::frameOf(plain).properties());
     }
   }
 }

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "embedded_host/environment.h"
+#include "embedded_host/frame.h"
 #include "embedded_host/source_clip.h"
 #include "runner/host_functions.h"
 #include "runner/script_evaluator.h"
+#include "tests/host_support/host_test_support.h"
 
 namespace quorvant::test {
 namespace {
@@ -22,7 +24,7 @@ using Luma = std::vector<std::vector<uint8_t>>;
 
 // The embedded host with the built plugin, loaded as the runner loads it
 // (through its C entry), and the runner's own functions.
-struct ScriptEnvironment : embedded::Environment {
+struct ScriptEnvironment : TestEnvironment {
   ScriptEnvironment() {
     loadPlugin(QUORVANT_PLUGIN_PATH, embedded::PluginEntry::cInterfaceFirst);
     functions.addAll();
@@ -44,7 +46,7 @@ Luma lumaOf(const std::string& text, int frames = 3) {
     return planes;
   }
   for (int n = 0; n < frames; ++n)
-    planes.push_back(embedded::planeBytes(clip->GetFrame(n, env.get()), PLANAR_Y));
+    planes.push_back(planeBytes(clip->GetFrame(n, env.get()), PLANAR_Y));
   return planes;
 }
 
@@ -237,15 +239,14 @@ constexpr Layout kLayouts[] = {kYV12,
 // A clip of one byte value per plane.
 PClip planesClip(embedded::Environment& env, uint8_t y, uint8_t u, uint8_t v,
                  embedded::FrameSharing policy, const Layout& layout = kYV12) {
-  embedded::PlanarImage image;
+  PlanarImage image;
   image.width = 160;
   image.height = 16;
   const size_t chroma = size_t(layout.chromaWidth * layout.chromaHeight * layout.sampleBytes);
   image.y.assign(size_t(160 * 16 * layout.sampleBytes), y);
   image.u.assign(chroma, u);
   image.v.assign(chroma, v);
-  return embedded::memoryClip(env, embedded::videoInfo(160, 16, 2, layout.pixelType), {image},
-                              policy);
+  return memoryClip(env, embedded::videoInfo(160, 16, 2, layout.pixelType), {image}, policy);
 }
 
 // MergeChroma gives the first clip's Y plane and the second's U and V in
@@ -270,14 +271,14 @@ TEST(ScriptFunctions, MergeChromaTakesLumaFromOneAndChromaFromTheOther) {
         const size_t lumaBytes = size_t(160 * 16 * layout.sampleBytes);
         const size_t chromaBytes =
             size_t(layout.chromaWidth * layout.chromaHeight * layout.sampleBytes);
-        EXPECT_EQ(embedded::planeBytes(frame, PLANAR_Y), std::vector<uint8_t>(lumaBytes, 10));
-        EXPECT_EQ(embedded::planeBytes(frame, PLANAR_U), std::vector<uint8_t>(chromaBytes, 50));
-        EXPECT_EQ(embedded::planeBytes(frame, PLANAR_V), std::vector<uint8_t>(chromaBytes, 60));
+        EXPECT_EQ(planeBytes(frame, PLANAR_Y), std::vector<uint8_t>(lumaBytes, 10));
+        EXPECT_EQ(planeBytes(frame, PLANAR_U), std::vector<uint8_t>(chromaBytes, 50));
+        EXPECT_EQ(planeBytes(frame, PLANAR_V), std::vector<uint8_t>(chromaBytes, 60));
         // Frames that sources keep are as they were.
         const PVideoFrame luma = env->GetVar("luma").AsClip()->GetFrame(1, env.get());
         const PVideoFrame chroma = env->GetVar("chroma").AsClip()->GetFrame(1, env.get());
-        EXPECT_EQ(embedded::planeBytes(luma, PLANAR_U), std::vector<uint8_t>(chromaBytes, 20));
-        EXPECT_EQ(embedded::planeBytes(chroma, PLANAR_Y), std::vector<uint8_t>(lumaBytes, 40));
+        EXPECT_EQ(planeBytes(luma, PLANAR_U), std::vector<uint8_t>(chromaBytes, 20));
+        EXPECT_EQ(planeBytes(chroma, PLANAR_Y), std::vector<uint8_t>(lumaBytes, 40));
       }
     }
   }
@@ -294,10 +295,10 @@ TEST(ScriptFunctions, MergeChromaTakesLumaFromOneAndChromaFromTheOther) {
   for (const auto& test : refused) {
     SCOPED_TRACE(test.message);
     const auto env = newEnvironment();
-    env->SetVar("a", embedded::memoryClip(*env, embedded::videoInfo(160, 16, 1, test.luma), {},
-                                          FrameSharing::writable));
-    env->SetVar("b", embedded::memoryClip(*env, embedded::videoInfo(160, 16, 1, test.chroma), {},
-                                          FrameSharing::writable));
+    env->SetVar("a", memoryClip(*env, embedded::videoInfo(160, 16, 1, test.luma), {},
+                                FrameSharing::writable));
+    env->SetVar("b", memoryClip(*env, embedded::videoInfo(160, 16, 1, test.chroma), {},
+                                FrameSharing::writable));
     try {
       runScript("MergeChroma(a, b)", *env);
       ADD_FAILURE() << "no fault";
@@ -313,14 +314,14 @@ TEST(ScriptFunctions, MergeChromaKeepsTheLumaClipsProperties) {
   env->SetVar("plain", planesClip(*env, 1, 2, 3, embedded::FrameSharing::shared));
   const PClip pattern = runScript("TestPattern(160, 16, 2)", *env).AsClip();
   env->SetVar("pattern", pattern);
-  const auto expected = embedded::propertiesOf(*pattern->GetFrame(0, env.get()).operator->());
+  const auto expected = embedded::frameOf(pattern->GetFrame(0, env.get())).properties();
   ASSERT_TRUE(expected);
   const PClip first = runScript("MergeChroma(pattern, plain)", *env).AsClip();
   const PClip second = runScript("MergeChroma(plain, pattern)", *env).AsClip();
-  const auto kept = embedded::propertiesOf(*first->GetFrame(0, env.get()).operator->());
+  const auto kept = embedded::frameOf(first->GetFrame(0, env.get())).properties();
   ASSERT_TRUE(kept);
   EXPECT_EQ(*kept, *expected);
-  EXPECT_FALSE(embedded::propertiesOf(*second->GetFrame(0, env.get()).operator->()));
+  EXPECT_FALSE(embedded::frameOf(second->GetFrame(0, env.get())).properties());
 }
 
 // Thousands of frames through every function: the frame pool reaches its

@@ -1,5 +1,5 @@
 // What a VapourSynth host learns from the entry: the plugin's identity and
-// API version, and the six functions with their argument strings, from which
+// API version, and every function with its argument string, from which
 // the host checks every call's arguments before the creator runs.
 #include <gtest/gtest.h>
 
