@@ -240,7 +240,7 @@ void checkHostIsClean(Report& report, const Host& host) {
 QUORVANT_CASE void entryCase(const PluginEntry& entry, EntryCaller caller, Report& report) {
   report.beginCase(Text() << "the host takes the C entry " << kCEntryName
                           << (caller ? ", called from the program" : "")
-                          << ", which registers six functions and answers the description");
+                          << ", which registers every function and answers the description");
   report.check(
       entry.cInterface && strcmp(entry.name, kCEntryName) == 0,
       Text() << "the host finds " << (entry.name[0] ? entry.name : "no entry") << " first");

@@ -1,5 +1,5 @@
 // The entry a VapourSynth host (API 4) calls once per core that loads the
-// library: it names the plugin and registers the six functions in
+// library: it names the plugin and registers the function table's functions in
 // VapourSynth's conventions. The creator reads one call's arguments, checks
 // its clips and planes, and makes the filter node.
 #include <stdint.h>
