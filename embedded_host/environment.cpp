@@ -10,6 +10,7 @@
 #include "embedded_host/c_interface.h"
 #include "embedded_host/pixel_type.h"
 #include "embedded_host/plugin_library.h"
+#include "embedded_host/processor_flags.h"
 
 namespace quorvant::embedded {
 
@@ -151,7 +152,7 @@ PlaneSize planeSize(const VideoFrame& frame, int plane) {
 
 }  // namespace
 
-Environment::Environment() = default;
+Environment::Environment() : cpuFlags(kDefaultCpuFlags | wideCpuFlagsOfProcessor()) {}
 
 Environment::~Environment() {
   for (auto it = atExit.rbegin(); it != atExit.rend(); ++it) it->first(it->second, this);
