@@ -6,6 +6,8 @@
 
 #include "bench/benchmark_names.h"
 #include "bench/ratio_summary.h"
+#include "embedded_host/environment.h"
+#include "filters/cpu_flags.h"
 #include "kernels/instruction_set.h"
 
 int main(int argc, char** argv) {
@@ -16,9 +18,13 @@ int main(int argc, char** argv) {
 
   quorvant::bench::RatioCollector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
-  const quorvant::InstructionSet dispatched = quorvant::chooseInstructionSet(
-      quorvant::detectProcessorFeatures(), quorvant::kEveryInstructionSet);
-  quorvant::bench::printRatioSummary(std::cout, collector, dispatched);
+  const quorvant::ProcessorFeatures features = quorvant::detectProcessorFeatures();
+  const quorvant::bench::DispatchedSets sets = {
+      quorvant::chooseInstructionSet(features, quorvant::kEveryInstructionSet),
+      quorvant::chooseInstructionSet(
+          features,
+          quorvant::instructionSetCeiling(quorvant::embedded::Environment::kDefaultCpuFlags))};
+  quorvant::bench::printRatioSummary(std::cout, collector, sets);
   benchmark::Shutdown();
   return 0;
 }

@@ -81,8 +81,9 @@ template <size_t kSizes>
 void registerSizes(const std::array<FrameSize, kSizes>& sizes, int sampleBytes,
                    const char* kernelKind, const char* copyKind) {
   const ProcessorFeatures features = detectProcessorFeatures();
-  const InstructionSet sets[] = {InstructionSet::neon, InstructionSet::avx2, InstructionSet::sse2,
-                                 InstructionSet::mmx, InstructionSet::scalar};
+  const InstructionSet sets[] = {InstructionSet::neon, InstructionSet::avx512,
+                                 InstructionSet::avx2, InstructionSet::sse2,
+                                 InstructionSet::mmx,  InstructionSet::scalar};
   for (const FrameSize& size : sizes) {
     for (const ScriptFunction* row : test::operationRows()) {
       const ScriptFunction& operation = *row;

@@ -149,14 +149,14 @@ void printFixed(double value, int decimals, int columns) {
 // The kernel forms that this build has and this processor runs, from the
 // least capable; the scalar form first.
 struct Forms {
-  InstructionSet sets[int(InstructionSet::avx2) + 1];
+  InstructionSet sets[int(InstructionSet::avx512) + 1];
   int count;
 };
 
 Forms runnableForms(const ProcessorFeatures& features) {
   Forms forms = {{}, 0};
   const InstructionSet sets[] = {InstructionSet::scalar, InstructionSet::mmx, InstructionSet::sse2,
-                                 InstructionSet::avx2};
+                                 InstructionSet::avx2, InstructionSet::avx512};
   for (InstructionSet set : sets) {
     if (isBuilt(set) && processorHas(features, set)) forms.sets[forms.count++] = set;
   }
@@ -175,7 +175,7 @@ void printHeader(const Forms& forms) {
 void timeOperation(const ScriptFunction& function, FrameSize size, const Forms& forms,
                    InstructionSet dispatched, double ticksPerMicrosecond) {
   OperationTiming planes(function, size);
-  Timed timed[1 + int(InstructionSet::avx2) + 1];
+  Timed timed[1 + int(InstructionSet::avx512) + 1];
   const int count = 1 + forms.count;
   timed[0] = {InstructionSet::scalar, true, 1, 0.0};
   for (int i = 0; i < forms.count; ++i) timed[1 + i] = {forms.sets[i], false, 1, 0.0};
@@ -226,8 +226,9 @@ int programMain(int, char**) {
   QueryPerformanceFrequency(&frequency);
   const ProcessorFeatures features = detectProcessorFeatures();
   const Forms forms = runnableForms(features);
-  // What a filter chooses under a host that reports SSE2.
-  const InstructionSet dispatched = chooseInstructionSet(features, InstructionSet::avx2);
+  // What a filter of the C entry chooses under an AviSynth+ that reports
+  // every set.
+  const InstructionSet dispatched = chooseInstructionSet(features, InstructionSet::avx512);
   printf("Row kernels over whole planes (%s build), best of %d rounds, microseconds per frame;\n",
          sizeof(void*) == 8 ? "x64" : "x86", kRounds);
   printf("k/copy: the dispatched form (%s) over a copy of as many bytes (msvcrt memcpy).\n",

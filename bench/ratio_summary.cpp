@@ -61,19 +61,25 @@ std::string rateCell(double bytes, double microseconds) {
 }
 
 // Best times of one operation at one size: its copy and its kernel's forms
-// (negative where a benchmark did not run).
+// (negative where a benchmark did not run): the dispatched one, the one the
+// version-2 entry's filters take, AVX2, SSE2 and scalar.
 struct KernelTimes {
-  double copy, kernel, sse2, scalar;
+  double copy, kernel, avisynth2, avx2, sse2, scalar;
 };
 
 KernelTimes kernelTimes(const RatioCollector& runs, const char* copyKind, const char* kernelKind,
                         const ScriptFunction& operation, const FrameSize& size,
-                        const std::string& kernelSet) {
-  auto kernel = [&](const std::string& set) {
-    return runs.bestMicroseconds(benchmarkName(kernelKind, operation.name, size, set));
+                        const DispatchedSets& sets) {
+  auto kernel = [&](InstructionSet set) {
+    return runs.bestMicroseconds(
+        benchmarkName(kernelKind, operation.name, size, instructionSetName(set)));
   };
   return KernelTimes{runs.bestMicroseconds(benchmarkName(copyKind, operation.name, size)),
-                     kernel(kernelSet), kernel("sse2"), kernel("scalar")};
+                     kernel(sets.kernel),
+                     kernel(sets.avisynth2Filter),
+                     kernel(InstructionSet::avx2),
+                     kernel(InstructionSet::sse2),
+                     kernel(InstructionSet::scalar)};
 }
 
 // What a filter adds to its source fetches: getframe less fetch of the same
@@ -116,27 +122,27 @@ void print16BitGetFrameTable(std::ostream& out, const RatioCollector& runs) {
 }
 
 // The 16-bit forms: each against its copy, at the sizes they are timed at.
-void print16BitTable(std::ostream& out, const RatioCollector& runs, const std::string& kernelSet) {
+void print16BitTable(std::ostream& out, const RatioCollector& runs, const DispatchedSets& sets) {
   char line[256];
   std::string rows;
   for (const FrameSize& size : kFrameSizes16) {
     for (const ScriptFunction* row : test::operationRows()) {
       const ScriptFunction& operation = *row;
-      const auto [copy, kernel, sse2, scalar] =
-          kernelTimes(runs, kCopy16, kKernel16, operation, size, kernelSet);
-      if (copy < 0 && kernel < 0) continue;  // this size was not run
-      std::snprintf(line, sizeof line, "%-16s %-10s %9s %9s %7s %7s %7s %8s\n", operation.name,
-                    size.label().c_str(), timeCell(copy).c_str(), timeCell(kernel).c_str(),
-                    rateCell(bytesMoved(operation, 2 * size.width, size.height), kernel).c_str(),
-                    ratioCell(kernel, copy, 0, kMaxKernelOverCopy, true).c_str(),
-                    ratioCell(sse2, copy, 0, kMaxKernelOverCopy, false).c_str(),
-                    ratioCell(scalar, kernel, 0, 1e9, false).c_str());
+      const KernelTimes t = kernelTimes(runs, kCopy16, kKernel16, operation, size, sets);
+      if (t.copy < 0 && t.kernel < 0) continue;  // this size was not run
+      std::snprintf(line, sizeof line, "%-16s %-10s %9s %9s %7s %7s %7s %7s %8s\n", operation.name,
+                    size.label().c_str(), timeCell(t.copy).c_str(), timeCell(t.kernel).c_str(),
+                    rateCell(bytesMoved(operation, 2 * size.width, size.height), t.kernel).c_str(),
+                    ratioCell(t.kernel, t.copy, 0, kMaxKernelOverCopy, true).c_str(),
+                    ratioCell(t.avx2, t.copy, 0, kMaxKernelOverCopy, false).c_str(),
+                    ratioCell(t.sse2, t.copy, 0, kMaxKernelOverCopy, false).c_str(),
+                    ratioCell(t.scalar, t.kernel, 0, 1e9, false).c_str());
       rows += line;
     }
   }
   if (rows.empty()) return;  // no 16-bit benchmark ran
-  std::snprintf(line, sizeof line, "%-16s %-10s %9s %9s %7s %7s %7s %8s\n", "operation", "size",
-                "copy us", "kernel us", "GB/s", "k/copy", "sse2/cp", "scalar/k");
+  std::snprintf(line, sizeof line, "%-16s %-10s %9s %9s %7s %7s %7s %7s %8s\n", "operation", "size",
+                "copy us", "kernel us", "GB/s", "k/copy", "avx2/cp", "sse2/cp", "scalar/k");
   out << "\n16-bit samples (rows of two bytes a sample; k/copy target <= 1.00)\n" << line << rows;
 }
 
@@ -173,49 +179,50 @@ double RatioCollector::bestMicroseconds(const std::string& name) const {
   return found == best.end() ? -1.0 : found->second;
 }
 
-void printRatioSummary(std::ostream& out, const RatioCollector& runs, InstructionSet dispatched) {
-  const std::string kernelSet = instructionSetName(dispatched);
+void printRatioSummary(std::ostream& out, const RatioCollector& runs, const DispatchedSets& sets) {
   char line[256];
   out << "\nRatios (CPU time per frame, best of " << runs.repetitions()
-      << " repetition(s); dispatched kernel: " << kernelSet << ")\n"
+      << " repetition(s); dispatched kernel: " << instructionSetName(sets.kernel)
+      << ", in the version-2 entry's filters: " << instructionSetName(sets.avisynth2Filter) << ")\n"
       << "  processor: " << processorDescription() << "\n"
       << "  caches:    " << cacheDescription() << "\n"
       << "  kernel/copy      dispatched kernel's walk over a memcpy of as many bytes"
          " (target <= 1.00)\n"
+      << "  avx2/copy        the AVX2 form over the same copy\n"
       << "  sse2/copy        the SSE2 form over the same copy\n"
       << "  scalar/kernel    scalar form over the dispatched kernel (target >= 10 at 640x480)\n"
       << "  getframe/kernel  whole-filter GetFrame less its source fetches, over the kernel"
-         " (target <= 1.10)\n"
+         " form it runs (target <= 1.10)\n"
       << "  '!' marks a missed target\n\n";
-  std::snprintf(line, sizeof line, "%-16s %-10s %9s %9s %7s %7s %7s %8s %9s %9s\n", "operation",
-                "size", "copy us", "kernel us", "GB/s", "k/copy", "sse2/cp", "scalar/k", "gf inplc",
-                "gf new");
+  std::snprintf(line, sizeof line, "%-16s %-10s %9s %9s %7s %7s %7s %7s %8s %9s %9s\n", "operation",
+                "size", "copy us", "kernel us", "GB/s", "k/copy", "avx2/cp", "sse2/cp", "scalar/k",
+                "gf inplc", "gf new");
   out << line;
   for (const FrameSize& size : kFrameSizes) {
     const bool smallest = &size == &kFrameSizes.front();
     for (const ScriptFunction* row : test::operationRows()) {
       const ScriptFunction& operation = *row;
-      const auto [copy, kernel, sse2, scalar] =
-          kernelTimes(runs, kCopy, kKernel, operation, size, kernelSet);
-      auto filterAdds = [&](const char* walk) {
-        return addedByFilter(runs, kGetFrame, kFetch, operation, size, walk);
+      const KernelTimes t = kernelTimes(runs, kCopy, kKernel, operation, size, sets);
+      // The version-2 entry's filters, against the form they run.
+      auto gf = [&](const char* walk) {
+        const double filter = addedByFilter(runs, kGetFrame, kFetch, operation, size, walk);
+        return ratioCell(filter, t.avisynth2, 0, kMaxGetFrameOverKernel, true);
       };
-      if (copy < 0 && kernel < 0) continue;  // this size was not run
-      std::snprintf(
-          line, sizeof line, "%-16s %-10s %9s %9s %7s %7s %7s %8s %9s %9s\n", operation.name,
-          size.label().c_str(), timeCell(copy).c_str(), timeCell(kernel).c_str(),
-          rateCell(bytesMoved(operation, size.width, size.height), kernel).c_str(),
-          ratioCell(kernel, copy, 0, kMaxKernelOverCopy, true).c_str(),
-          ratioCell(sse2, copy, 0, kMaxKernelOverCopy, false).c_str(),
-          ratioCell(scalar, kernel, kMinScalarOverKernel, 1e9, smallest).c_str(),
-          operation.output == OutputFrame::inPlace
-              ? ratioCell(filterAdds(kInPlace), kernel, 0, kMaxGetFrameOverKernel, true).c_str()
-              : "-",
-          ratioCell(filterAdds(kNewFrame), kernel, 0, kMaxGetFrameOverKernel, true).c_str());
+      if (t.copy < 0 && t.kernel < 0) continue;  // this size was not run
+      std::snprintf(line, sizeof line, "%-16s %-10s %9s %9s %7s %7s %7s %7s %8s %9s %9s\n",
+                    operation.name, size.label().c_str(), timeCell(t.copy).c_str(),
+                    timeCell(t.kernel).c_str(),
+                    rateCell(bytesMoved(operation, size.width, size.height), t.kernel).c_str(),
+                    ratioCell(t.kernel, t.copy, 0, kMaxKernelOverCopy, true).c_str(),
+                    ratioCell(t.avx2, t.copy, 0, kMaxKernelOverCopy, false).c_str(),
+                    ratioCell(t.sse2, t.copy, 0, kMaxKernelOverCopy, false).c_str(),
+                    ratioCell(t.scalar, t.kernel, kMinScalarOverKernel, 1e9, smallest).c_str(),
+                    operation.output == OutputFrame::inPlace ? gf(kInPlace).c_str() : "-",
+                    gf(kNewFrame).c_str());
       out << line;
     }
   }
-  print16BitTable(out, runs, kernelSet);
+  print16BitTable(out, runs, sets);
   print16BitGetFrameTable(out, runs);
 }
 

@@ -1,6 +1,7 @@
 // Collects the runs of one benchmark session and prints the ratios that
 // show speed: each kernel against its copy baseline, the scalar form
-// against the dispatched kernel, and whole-filter GetFrame against its kernel;
+// against the dispatched kernel, and whole-filter GetFrame against the kernel
+// form it runs;
 // then the 16-bit forms against their copy, and 16-bit GetFrame against the
 // host's own copy of as many bytes.
 #ifndef QUORVANT_BENCH_RATIO_SUMMARY_H
@@ -33,9 +34,18 @@ class RatioCollector : public benchmark::ConsoleReporter {
   int maxRepetitions = 0;
 };
 
+// The forms that run here: the kernel a filter takes on this processor when
+// its host allows every set (the C entry under AviSynth+'s flags,
+// VapourSynth, the runner), and the one the version-2 entry's filters take
+// (at most AVX2).
+struct DispatchedSets {
+  InstructionSet kernel;
+  InstructionSet avisynth2Filter;
+};
+
 // The ratio tables (8-bit, then 16-bit samples) and the targets they were
 // read against; a ratio that misses its target is marked with '!'.
-void printRatioSummary(std::ostream& out, const RatioCollector& runs, InstructionSet dispatched);
+void printRatioSummary(std::ostream& out, const RatioCollector& runs, const DispatchedSets& sets);
 
 }  // namespace quorvant::bench
 

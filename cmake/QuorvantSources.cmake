@@ -36,7 +36,8 @@ set(QUORVANT_KERNEL_SOURCES
   ${QUORVANT_SOURCE_ROOT}/kernels/scalar.cpp)
 set(QUORVANT_KERNEL_SOURCES_X86_64
   ${QUORVANT_SOURCE_ROOT}/kernels/x86/sse2.cpp
-  ${QUORVANT_SOURCE_ROOT}/kernels/x86/avx2.cpp)
+  ${QUORVANT_SOURCE_ROOT}/kernels/x86/avx2.cpp
+  ${QUORVANT_SOURCE_ROOT}/kernels/x86/avx512.cpp)
 set(QUORVANT_KERNEL_SOURCES_I686
   ${QUORVANT_SOURCE_ROOT}/kernels/x86/mmx.cpp
   ${QUORVANT_SOURCE_ROOT}/kernels/x86/sse2.cpp)
@@ -58,7 +59,10 @@ set(QUORVANT_KERNEL_SOURCES_AARCH64 ${QUORVANT_SOURCE_ROOT}/kernels/arm/neon.cpp
 #    half speed);
 #  - each instruction-set file is compiled for its own set only; the MMX
 #    file also for the SSE additions to the multimedia registers (pminub,
-#    pmaxub, pavgb), which its set requires of the processor.
+#    pmaxub, pavgb), which its set requires of the processor, and the
+#    AVX-512 file for the foundation with its byte and word instructions
+#    (BW: minimum, maximum, average and saturating arithmetic of bytes and
+#    words, byte and word masks) and its 128- and 256-bit forms (VL).
 function(quorvant_kernel_flags)
   set(branches)
   if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86|X86|AMD64|amd64|i.86")
@@ -70,6 +74,8 @@ function(quorvant_kernel_flags)
   set_source_files_properties(${root}/kernels/x86/mmx.cpp PROPERTIES COMPILE_OPTIONS "-mmmx;-msse;${branches}")
   set_source_files_properties(${root}/kernels/x86/sse2.cpp PROPERTIES COMPILE_OPTIONS "-msse2;${branches}")
   set_source_files_properties(${root}/kernels/x86/avx2.cpp PROPERTIES COMPILE_OPTIONS "-mavx2;${branches}")
+  set_source_files_properties(${root}/kernels/x86/avx512.cpp PROPERTIES COMPILE_OPTIONS
+    "-mavx512f;-mavx512bw;-mavx512vl;${branches}")
   set_source_files_properties(${root}/kernels/row_kernel_table.cpp ${root}/filters/plane_walk.cpp
     PROPERTIES COMPILE_OPTIONS "${branches}")
 endfunction()

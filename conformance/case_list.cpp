@@ -32,7 +32,7 @@ LumaPattern lumaPatternFor(const Geometry& geometry, int clipIndex) {
 }
 
 const HostFlags kHostFlags[2] = {{kCpuMmx | kCpuIntegerSse | kCpuSse | kCpuOwnFlags, "MMX host"},
-                                 {kAllCpuFlags, "SSE2 host"}};
+                                 {kAllCpuFlags, "host of every flag"}};
 
 namespace {
 

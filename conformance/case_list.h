@@ -46,7 +46,8 @@ struct HostFlags {
   int flags;
   const char* name;
 };
-constexpr int kAllCpuFlags = kCpuMmx | kCpuIntegerSse | kCpuSse | kCpuSse2 | kCpuOwnFlags;
+constexpr int kAllCpuFlags =
+    kCpuMmx | kCpuIntegerSse | kCpuSse | kCpuSse2 | kCpuWideFlags | kCpuOwnFlags;
 extern const HostFlags kHostFlags[2];
 
 // Script integers, as a script passes them: any int, the corners of

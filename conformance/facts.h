@@ -44,13 +44,20 @@ constexpr int kCpuMmx = 0x04;
 constexpr int kCpuIntegerSse = 0x08;
 constexpr int kCpuSse = 0x10;
 constexpr int kCpuSse2 = 0x20;
+// AviSynth+ only, on x86: AVX2, and the AVX-512 features F, BW and VL
+// with its base and fast AVX-512 groups, as on a processor that runs
+// AVX-512 at full speed.
+constexpr int kCpuAvx2 = 0x2000;
+constexpr int kCpuAvx512Fast = 0x100000 | 0x2000000 | 0x4000000 | 0x20000000 | 0x40000000;
 // AviSynth+ on ARM reports flags of its own: NEON.
 constexpr int kCpuNeon = 0x01;
 // The flags a host of this processor reports besides the x86 ones.
 #if defined(__aarch64__) || defined(_M_ARM64)
 constexpr int kCpuOwnFlags = kCpuNeon;
+constexpr int kCpuWideFlags = 0;
 #else
 constexpr int kCpuOwnFlags = 0;
+constexpr int kCpuWideFlags = kCpuAvx2 | kCpuAvx512Fast;
 #endif
 
 // Pixel types.

@@ -11,6 +11,7 @@
 #include "embedded_host/pixel_format.h"
 #include "embedded_host/pixel_type.h"
 #include "embedded_host/plugin_library.h"
+#include "embedded_host/processor_flags.h"
 
 namespace quorvant::embedded {
 
@@ -149,7 +150,7 @@ FrameLayout layoutOf(const VideoInfo& vi, const std::optional<PixelFormat>& form
 
 }  // namespace
 
-Environment::Environment() = default;
+Environment::Environment() : cpuFlags(kDefaultCpuFlags | wideCpuFlagsOfProcessor()) {}
 
 Environment::~Environment() {
   for (auto it = atExit.rbegin(); it != atExit.rend(); ++it) it->first(it->second, this);
@@ -159,7 +160,7 @@ Environment::~Environment() {
   plugins.clear();
 }
 
-int Environment::GetCPUFlags() { return kDefaultCpuFlags; }
+int Environment::GetCPUFlags() { return cpuFlags; }
 
 char* Environment::SaveString(const char* s, int length) {
   const std::lock_guard<std::mutex> lock(stringsMutex);

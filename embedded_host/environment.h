@@ -53,6 +53,8 @@ class Environment : public IScriptEnvironment {
  public:
   // The x86 flags the version-2 entry reads, and on ARM also the flag that
   // AviSynth+ reports there for NEON (the C entry's; 0x01, CPUF_FORCE on x86).
+  // An environment starts with these and the flags of the wide x86 sets
+  // that the processor has (embedded_host/processor_flags.h).
 #if defined(__aarch64__) || defined(_M_ARM64)
   static constexpr int kDefaultCpuFlags =
       CPUF_MMX | CPUF_INTEGER_SSE | CPUF_SSE | CPUF_SSE2 | AVS_CPU_ARM_NEON;
@@ -133,6 +135,7 @@ class Environment : public IScriptEnvironment {
  private:
   PVideoFrame newFrame(const VideoInfo& vi, int align, const FrameFill& fill);
 
+  const int cpuFlags;
   FrameFill frameFill;
   std::vector<RegisteredFunction> table;
   std::map<std::string, AVSValue> variables;

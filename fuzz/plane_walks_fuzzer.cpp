@@ -217,8 +217,8 @@ void fuzzPlaneOperation(FuzzInput& in) {
   checkAgainstDefinition(c, reference);
 
   static const ProcessorFeatures features = detectProcessorFeatures();
-  for (InstructionSet set :
-       {InstructionSet::mmx, InstructionSet::sse2, InstructionSet::avx2, InstructionSet::neon}) {
+  for (InstructionSet set : {InstructionSet::mmx, InstructionSet::sse2, InstructionSet::avx2,
+                             InstructionSet::avx512, InstructionSet::neon}) {
     if (!isBuilt(set) || !processorHas(features, set)) continue;
     const WalkResult result = run(c, set);
     checkWriteSet(c, result, instructionSetName(set));

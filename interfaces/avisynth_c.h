@@ -168,6 +168,16 @@ enum {
   AVS_CPU_INTEGER_SSE = 0x08,
   AVS_CPU_SSE = 0x10,
   AVS_CPU_SSE2 = 0x20,
+  AVS_CPU_AVX2 = 0x2000,
+  // AVX-512 features as the processor reports them, and the groups: the
+  // base group (F, CD, BW, DQ, VL) and the fast group (the base group with
+  // VBMI, VNNI, VBMI2, BITALG, VPOPCNTDQ and the vector crypto features),
+  // which the host reports on processors that run AVX-512 at full speed.
+  AVS_CPU_AVX512F = 0x100000,
+  AVS_CPU_AVX512BW = 0x2000000,
+  AVS_CPU_AVX512VL = 0x4000000,
+  AVS_CPU_AVX512_BASE = 0x20000000,
+  AVS_CPU_AVX512_FAST = 0x40000000,
   AVS_CPU_ARM_NEON = 0x01,  // the flags of AviSynth+ on ARM
 };
 

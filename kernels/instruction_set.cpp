@@ -25,26 +25,57 @@ uint64_t xgetbv0() {
 }
 #endif
 
+// Bit `bit` of `value`.
+constexpr bool bitOf(uint64_t value, int bit) { return (value >> bit) & 1; }
+
 }  // namespace
 
-ProcessorFeatures detectProcessorFeatures() {
-  ProcessorFeatures features = {false, false, false, false, false};
-#if defined(__i386__) || defined(__x86_64__) || defined(_M_IX86) || defined(_M_X64)
-  const uint32_t maxLeaf = cpuid(0, 0).eax;
-  if (maxLeaf < 1) return features;
-  const CpuidRegisters leaf1 = cpuid(1, 0);
-  features.mmx = (leaf1.edx >> 23) & 1;
-  features.integerSse = (leaf1.edx >> 25) & 1;  // SSE brings the integer additions
-  features.sse2 = (leaf1.edx >> 26) & 1;
-  const bool osxsave = (leaf1.ecx >> 27) & 1;
-  const bool avx = (leaf1.ecx >> 28) & 1;
-  // AVX registers are usable only when the operating system saves them (XMM and YMM state).
-  const bool osSavesYmm = osxsave && (xgetbv0() & 0x6) == 0x6;
-  if (maxLeaf >= 7 && avx && osSavesYmm) features.avx2 = (cpuid(7, 0).ebx >> 5) & 1;
-#elif defined(__aarch64__) || defined(_M_ARM64)
-  features.neon = true;
-#endif
+ProcessorFeatures x86FeaturesOf(const X86FeatureRegisters& r) {
+  ProcessorFeatures features = {false, false, false, false, false, false};
+  features.mmx = bitOf(r.leaf1Edx, 23);
+  features.integerSse = bitOf(r.leaf1Edx, 25);  // SSE brings the integer additions
+  features.sse2 = bitOf(r.leaf1Edx, 26);
+  const bool osxsave = bitOf(r.leaf1Ecx, 27);
+  const bool avx = bitOf(r.leaf1Ecx, 28);
+  // AVX registers are usable only when the operating system saves them:
+  // XCR0 bits 1 and 2 (XMM, YMM) for AVX2, and for AVX-512 also bits 5, 6
+  // and 7 (the mask registers, the upper halves of ZMM0-15, ZMM16-31).
+  const uint64_t xcr0 = osxsave ? r.xcr0 : 0;
+  const bool osSavesYmm = (xcr0 & 0x06) == 0x06;
+  const bool osSavesZmm = (xcr0 & 0xE6) == 0xE6;
+  features.avx2 = avx && osSavesYmm && bitOf(r.leaf7Ebx, 5);
+  // Leaf 7: F (ebx bit 16), DQ (17), CD (28), BW (30), VL (31); VBMI (ecx
+  // bit 1), VBMI2 (6), VNNI (11), BITALG (12), VPOPCNTDQ (14).
+  constexpr uint32_t kBaseGroup = 1u << 16 | 1u << 17 | 1u << 28 | 1u << 30 | 1u << 31;
+  constexpr uint32_t kFastGroup = 1u << 1 | 1u << 6 | 1u << 11 | 1u << 12 | 1u << 14;
+  features.avx512 = avx && osSavesZmm && (r.leaf7Ebx & kBaseGroup) == kBaseGroup &&
+                    (r.leaf7Ecx & kFastGroup) == kFastGroup;
   return features;
+}
+
+ProcessorFeatures detectProcessorFeatures() {
+#if defined(__i386__) || defined(__x86_64__) || defined(_M_IX86) || defined(_M_X64)
+  X86FeatureRegisters registers = {0, 0, 0, 0, 0};
+  const uint32_t maxLeaf = cpuid(0, 0).eax;
+  if (maxLeaf >= 1) {
+    const CpuidRegisters leaf1 = cpuid(1, 0);
+    registers.leaf1Ecx = leaf1.ecx;
+    registers.leaf1Edx = leaf1.edx;
+    if (bitOf(leaf1.ecx, 27)) registers.xcr0 = xgetbv0();
+  }
+  if (maxLeaf >= 7) {
+    const CpuidRegisters leaf7 = cpuid(7, 0);
+    registers.leaf7Ebx = leaf7.ebx;
+    registers.leaf7Ecx = leaf7.ecx;
+  }
+  return x86FeaturesOf(registers);
+#elif defined(__aarch64__) || defined(_M_ARM64)
+  ProcessorFeatures features = {false, false, false, false, false, false};
+  features.neon = true;
+  return features;
+#else
+  return ProcessorFeatures{false, false, false, false, false, false};
+#endif
 }
 
 bool isBuilt(InstructionSet set) {
@@ -57,6 +88,8 @@ bool isBuilt(InstructionSet set) {
       return QUORVANT_HAS_SSE2_KERNELS;
     case InstructionSet::avx2:
       return QUORVANT_HAS_AVX2_KERNELS;
+    case InstructionSet::avx512:
+      return QUORVANT_HAS_AVX512_KERNELS;
     case InstructionSet::neon:
       return QUORVANT_HAS_NEON_KERNELS;
   }
@@ -73,6 +106,8 @@ bool processorHas(const ProcessorFeatures& features, InstructionSet set) {
       return features.sse2;
     case InstructionSet::avx2:
       return features.avx2;
+    case InstructionSet::avx512:
+      return features.avx512;
     case InstructionSet::neon:
       return features.neon;
   }
@@ -80,8 +115,9 @@ bool processorHas(const ProcessorFeatures& features, InstructionSet set) {
 }
 
 InstructionSet chooseInstructionSet(const ProcessorFeatures& features, InstructionSet ceiling) {
-  const InstructionSet byPreference[] = {InstructionSet::neon, InstructionSet::avx2,
-                                         InstructionSet::sse2, InstructionSet::mmx};
+  const InstructionSet byPreference[] = {InstructionSet::neon, InstructionSet::avx512,
+                                         InstructionSet::avx2, InstructionSet::sse2,
+                                         InstructionSet::mmx};
   for (InstructionSet set : byPreference) {
     if (set <= ceiling && isBuilt(set) && processorHas(features, set)) return set;
   }
@@ -98,6 +134,8 @@ const char* instructionSetName(InstructionSet set) {
       return "sse2";
     case InstructionSet::avx2:
       return "avx2";
+    case InstructionSet::avx512:
+      return "avx512";
     case InstructionSet::neon:
       return "neon";
   }

@@ -4,6 +4,8 @@
 #ifndef QUORVANT_KERNELS_INSTRUCTION_SET_H
 #define QUORVANT_KERNELS_INSTRUCTION_SET_H
 
+#include <stdint.h>
+
 #if defined(__x86_64__) || defined(_M_X64)
 // SSE2 is the x86-64 baseline, so the library has no MMX forms there; the
 // tests build them in (QUORVANT_WITH_MMX_KERNELS) to compare them with the
@@ -15,31 +17,35 @@
 #endif
 #define QUORVANT_HAS_SSE2_KERNELS 1
 #define QUORVANT_HAS_AVX2_KERNELS 1
+#define QUORVANT_HAS_AVX512_KERNELS 1
 #define QUORVANT_HAS_NEON_KERNELS 0
 #elif defined(__i386__) || defined(_M_IX86)
 #define QUORVANT_HAS_MMX_KERNELS 1
 #define QUORVANT_HAS_SSE2_KERNELS 1
 #define QUORVANT_HAS_AVX2_KERNELS 0
+#define QUORVANT_HAS_AVX512_KERNELS 0
 #define QUORVANT_HAS_NEON_KERNELS 0
 #elif defined(__aarch64__) || defined(_M_ARM64)
 // Advanced SIMD (NEON) is part of every aarch64 processor.
 #define QUORVANT_HAS_MMX_KERNELS 0
 #define QUORVANT_HAS_SSE2_KERNELS 0
 #define QUORVANT_HAS_AVX2_KERNELS 0
+#define QUORVANT_HAS_AVX512_KERNELS 0
 #define QUORVANT_HAS_NEON_KERNELS 1
 #else
 #define QUORVANT_HAS_MMX_KERNELS 0
 #define QUORVANT_HAS_SSE2_KERNELS 0
 #define QUORVANT_HAS_AVX2_KERNELS 0
+#define QUORVANT_HAS_AVX512_KERNELS 0
 #define QUORVANT_HAS_NEON_KERNELS 0
 #endif
 
 namespace quorvant {
 
 // Ordered from least to most capable within a processor family: x86 has
-// scalar, mmx, sse2 and avx2, ARM scalar and neon. A ceiling of
+// scalar, mmx, sse2, avx2 and avx512, ARM scalar and neon. A ceiling of
 // kEveryInstructionSet lets a filter use whatever its processor has.
-enum class InstructionSet { scalar, mmx, sse2, avx2, neon };
+enum class InstructionSet { scalar, mmx, sse2, avx2, avx512, neon };
 constexpr InstructionSet kEveryInstructionSet = InstructionSet::neon;
 
 struct ProcessorFeatures {
@@ -47,8 +53,27 @@ struct ProcessorFeatures {
   bool integerSse;  // the SSE additions to the 64-bit multimedia registers (pminub, pavgb, ...)
   bool sse2;
   bool avx2;  // and the operating system saves the 256-bit registers
+  // AVX-512 on a processor that runs it at full speed: F, CD, BW, DQ and VL
+  // with the group that the first AVX-512 cores, which slow down under it,
+  // lack (VBMI, VBMI2, VNNI, BITALG, VPOPCNTDQ), as AviSynth+ tests for its
+  // "fast" AVX-512 group; and the operating system saves the 512-bit and
+  // mask registers.
+  bool avx512;
   bool neon;  // Advanced SIMD of aarch64
 };
+
+// What an x86 processor and its operating system report: cpuid leaf 1
+// (ecx, edx), leaf 7 subleaf 0 (ebx, ecx; zero where the processor has no
+// leaf 7) and the register-save mask XCR0 from xgetbv (zero where the
+// operating system has not enabled xgetbv, leaf 1 ecx bit 27).
+struct X86FeatureRegisters {
+  uint32_t leaf1Ecx, leaf1Edx;
+  uint32_t leaf7Ebx, leaf7Ecx;
+  uint64_t xcr0;
+};
+
+// The x86 features those registers report.
+ProcessorFeatures x86FeaturesOf(const X86FeatureRegisters& registers);
 
 // Asks the processor (cpuid) and the operating system (xgetbv) what they
 // offer; an aarch64 processor always has NEON.

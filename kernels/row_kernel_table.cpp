@@ -33,6 +33,15 @@ constexpr RowKernel kRowKernels[][2][kOperationCount] = {
 #else
     {QUORVANT_FORMS(_scalar), QUORVANT_FORMS(_16_scalar)},
 #endif
+#if QUORVANT_HAS_AVX512_KERNELS
+    {QUORVANT_FORMS(_avx512), QUORVANT_FORMS(_16_avx512)},
+#elif QUORVANT_HAS_AVX2_KERNELS
+    {QUORVANT_FORMS(_avx2), QUORVANT_FORMS(_16_avx2)},
+#elif QUORVANT_HAS_SSE2_KERNELS
+    {QUORVANT_FORMS(_sse2), QUORVANT_FORMS(_16_sse2)},
+#else
+    {QUORVANT_FORMS(_scalar), QUORVANT_FORMS(_16_scalar)},
+#endif
 #if QUORVANT_HAS_NEON_KERNELS
     {QUORVANT_FORMS(_neon), QUORVANT_FORMS(_16_neon)},
 #else

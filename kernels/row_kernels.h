@@ -5,13 +5,13 @@
 // output row, up to three input rows in the operation's order (those it does
 // not take are not read), the width in samples and the amounts.
 //
-// Forms differ only by suffix: `_scalar`, `_mmx`, `_sse2`, `_avx2`, `_neon`
-// for 8-bit samples (one byte each) and `_16_scalar`, `_16_sse2`, `_16_avx2`,
-// `_16_neon` for 9- to 16-bit samples (two bytes each, little-endian), whose
-// depth comes in the amounts. The scalar form of each is the reference that every vector form
-// equals byte for byte. The output may be the same row as the first input
-// (in-place use), never a partial overlap. No form reads or writes a byte at
-// or past the row's end.
+// Forms differ only by suffix: `_scalar`, `_mmx`, `_sse2`, `_avx2`,
+// `_avx512`, `_neon` for 8-bit samples (one byte each) and `_16_scalar`,
+// `_16_sse2`, `_16_avx2`, `_16_avx512`, `_16_neon` for 9- to 16-bit samples
+// (two bytes each, little-endian), whose depth comes in the amounts. The scalar form of each is the
+// reference that every vector form equals byte for byte. The output may be the same row as the
+// first input (in-place use), never a partial overlap. No form reads or writes a byte at or past
+// the row's end.
 #ifndef QUORVANT_KERNELS_ROW_KERNELS_H
 #define QUORVANT_KERNELS_ROW_KERNELS_H
 
@@ -63,6 +63,10 @@ QUORVANT_OPERATIONS(QUORVANT_DECLARE_ROW_FORM, _16_sse2)
 #if QUORVANT_HAS_AVX2_KERNELS
 QUORVANT_OPERATIONS(QUORVANT_DECLARE_ROW_FORM, _avx2)
 QUORVANT_OPERATIONS(QUORVANT_DECLARE_ROW_FORM, _16_avx2)
+#endif
+#if QUORVANT_HAS_AVX512_KERNELS
+QUORVANT_OPERATIONS(QUORVANT_DECLARE_ROW_FORM, _avx512)
+QUORVANT_OPERATIONS(QUORVANT_DECLARE_ROW_FORM, _16_avx512)
 #endif
 #if QUORVANT_HAS_NEON_KERNELS
 QUORVANT_OPERATIONS(QUORVANT_DECLARE_ROW_FORM, _neon)

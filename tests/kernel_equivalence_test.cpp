@@ -411,7 +411,8 @@ TEST_P(KernelEquivalence, PlanesEqualScalarForEveryPitchAndHeight) {
 
 INSTANTIATE_TEST_SUITE_P(EveryInstructionSet, KernelEquivalence,
                          ::testing::Values(InstructionSet::mmx, InstructionSet::sse2,
-                                           InstructionSet::avx2, InstructionSet::neon),
+                                           InstructionSet::avx2, InstructionSet::avx512,
+                                           InstructionSet::neon),
                          [](const ::testing::TestParamInfo<InstructionSet>& info) {
                            return std::string(instructionSetName(info.param));
                          });
@@ -474,9 +475,9 @@ TEST_P(KernelEquivalence16, RowsEqualScalarAtEveryDepthWidthAndOffset) {
 }
 
 // Every output start from a 64-byte boundary, odd ones included, with the
-// inputs elsewhere, and in place: the AVX2 forms split a row where their
-// aligned stores begin, and an output at an odd address has no aligned
-// store of whole samples. The depth and the amounts change with the width.
+// inputs elsewhere, and in place: the AVX2 and AVX-512 forms split a row
+// where their aligned stores begin, and an output at an odd address has no
+// aligned store of whole samples. The depth and the amounts change with the width.
 TEST_P(KernelEquivalence16, RowsEqualScalarAtEveryOutputOffset) {
   for (const ScriptFunction* row : operationRows()) {
     const ScriptFunction& op = *row;
@@ -647,7 +648,7 @@ TEST_P(KernelEquivalence16, PlanesEqualScalarForEveryPitchAndHeight) {
 
 INSTANTIATE_TEST_SUITE_P(EveryInstructionSet, KernelEquivalence16,
                          ::testing::Values(InstructionSet::sse2, InstructionSet::avx2,
-                                           InstructionSet::neon),
+                                           InstructionSet::avx512, InstructionSet::neon),
                          [](const ::testing::TestParamInfo<InstructionSet>& info) {
                            return std::string(instructionSetName(info.param));
                          });
@@ -773,8 +774,9 @@ TEST(ScalarForms, MatchWorkedValuesAt10And16Bits) {
   }
 }
 
-// The host's flags cap the forms: without SSE2 in them nothing wider than
-// the 64-bit multimedia forms, whatever else they report.
+// The version-2 entry's ceiling: without SSE2 in the host's flags nothing
+// wider than the 64-bit multimedia forms, with it up to AVX2, whatever else
+// the flags report (AviSynth+'s AVX flags included).
 TEST(InstructionSetChoice, CeilingFollowsTheHostsSse2Flag) {
   constexpr int kIntegerSse = 0x08;
   constexpr int kSse3 = 0x100;
@@ -790,6 +792,7 @@ TEST(InstructionSetChoice, CeilingFollowsTheHostsSse2Flag) {
       {kCpuFlagSse2, InstructionSet::avx2},
       {kCpuFlagMmx | kIntegerSse | kCpuFlagSse | kCpuFlagSse2, InstructionSet::avx2},
       {kCpuFlagMmx | kIntegerSse | kCpuFlagSse | kCpuFlagSse2 | kSse3, InstructionSet::avx2},
+      {kCpuFlagSse2 | kCpuFlagAvx2 | kCpuFlagAvx512Fast, InstructionSet::avx2},
       {~0, InstructionSet::avx2},
   };
   for (const auto& c : cases) {
@@ -797,48 +800,199 @@ TEST(InstructionSetChoice, CeilingFollowsTheHostsSse2Flag) {
   }
 }
 
+// The flags of AviSynth+ (the C entry's host), as it reports them on x86
+// and as a script's SetMaxCPU leaves them.
+constexpr int kBelowAvx2 = 0x1FFF;  // every flag below AVX2's, SSE2 among them
+constexpr int kAvx512Features = 0x100000 | 0x2000000 | 0x4000000;  // F, BW, VL
+constexpr int kAvx512BaseGroup = 0x20000000;
+constexpr int kUpToAvx2 = kBelowAvx2 | kCpuFlagAvx2;
+constexpr int kUpToAvx512Fast = kUpToAvx2 | kAvx512Features | kAvx512BaseGroup | kCpuFlagAvx512Fast;
+
+// The C entry's ceiling: each wide set only under its own flag.
+TEST(InstructionSetChoice, CInterfaceCeilingFollowsTheHostsWideFlags) {
+  const struct {
+    const char* host;
+    int hostFlags;
+    InstructionSet ceiling;
+  } cases[] = {
+      {"a processor with the fast AVX-512 group", kUpToAvx512Fast, InstructionSet::avx512},
+      {"every flag", ~0, InstructionSet::avx512},
+      {"SetMaxCPU(\"avx512base\")", kUpToAvx2 | kAvx512Features | kAvx512BaseGroup,
+       InstructionSet::avx2},
+      {"AVX-512 without the fast group (the first AVX-512 cores)", kUpToAvx2 | kAvx512Features,
+       InstructionSet::avx2},
+      {"SetMaxCPU(\"avx2\")", kUpToAvx2, InstructionSet::avx2},
+      {"the fast group without AVX2 (SetMaxCPU(\"avx2-\"))", kUpToAvx512Fast & ~kCpuFlagAvx2,
+       InstructionSet::avx512},
+      {"SetMaxCPU(\"sse4.2\"), every flag below AVX2", kBelowAvx2, InstructionSet::sse2},
+      {"SSE2 alone", kCpuFlagSse2, InstructionSet::sse2},
+      {"AVX2 without SSE2", kUpToAvx2 & ~kCpuFlagSse2, InstructionSet::avx2},
+      {"no SSE2", kBelowAvx2 & ~kCpuFlagSse2, InstructionSet::mmx},
+      {"nothing", 0, InstructionSet::mmx},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(cInterfaceCeiling(c.hostFlags), c.ceiling) << c.host;
+  }
+}
+
 // The set a filter runs for the processor's features under a ceiling. In
 // the tests every set is built, the MMX forms included (on x86-64 the
 // library has none: there a choice of mmx is scalar).
 TEST(InstructionSetChoice, FollowsTheFeaturesUnderTheCeiling) {
-#if !(QUORVANT_HAS_MMX_KERNELS && QUORVANT_HAS_SSE2_KERNELS && QUORVANT_HAS_AVX2_KERNELS)
+#if !(QUORVANT_HAS_MMX_KERNELS && QUORVANT_HAS_SSE2_KERNELS && QUORVANT_HAS_AVX2_KERNELS && \
+      QUORVANT_HAS_AVX512_KERNELS)
   GTEST_SKIP() << "not every instruction set is built here";
 #endif
   using S = InstructionSet;
-  // Features: MMX, integer SSE, SSE2, AVX2 (with the registers saved), NEON.
-  const ProcessorFeatures everything = {true, true, true, true, false};
-  const ProcessorFeatures noAvx2 = {true, true, true, false, false};
-  const ProcessorFeatures noSse2 = {true, true, false, false, false};     // Pentium III, Athlon XP
-  const ProcessorFeatures mmxAlone = {true, false, false, false, false};  // Pentium MMX, K6-2
-  const ProcessorFeatures nothing = {false, false, false, false, false};
-  const ProcessorFeatures avx2Alone = {false, false, false, true, false};
-  const ProcessorFeatures noMmx = {false, true, true, false, false};
+  // Features: MMX, integer SSE, SSE2, AVX2 (with the registers saved),
+  // AVX-512 (the fast group, with the registers saved), NEON.
+  const ProcessorFeatures everything = {true, true, true, true, true, false};
+  const ProcessorFeatures noAvx512 = {true, true, true, true, false, false};
+  const ProcessorFeatures noAvx2 = {true, true, true, false, false, false};
+  const ProcessorFeatures noSse2 = {true, true, false, false, false, false};     // Pentium III
+  const ProcessorFeatures mmxAlone = {true, false, false, false, false, false};  // Pentium MMX
+  const ProcessorFeatures nothing = {false, false, false, false, false, false};
+  const ProcessorFeatures avx2Alone = {false, false, false, true, false, false};
+  const ProcessorFeatures avx512Alone = {false, false, false, false, true, false};
+  const ProcessorFeatures noMmx = {false, true, true, false, false, false};
   const struct {
     const char* features;
     ProcessorFeatures has;
     S ceiling;
     S expected;
   } cases[] = {
+      {"everything", everything, S::avx512, S::avx512},
       {"everything", everything, S::avx2, S::avx2},
       {"everything", everything, S::sse2, S::sse2},
       {"everything", everything, S::mmx, S::mmx},
       {"everything", everything, S::scalar, S::scalar},
-      {"no AVX2", noAvx2, S::avx2, S::sse2},
+      {"no AVX-512", noAvx512, S::avx512, S::avx2},
+      {"no AVX-512", noAvx512, S::avx2, S::avx2},
+      {"no AVX2", noAvx2, S::avx512, S::sse2},
       {"no AVX2", noAvx2, S::mmx, S::mmx},
-      {"no SSE2", noSse2, S::avx2, S::mmx},
+      {"no SSE2", noSse2, S::avx512, S::mmx},
       {"no SSE2", noSse2, S::scalar, S::scalar},
-      {"MMX without integer SSE", mmxAlone, S::avx2, S::scalar},
+      {"MMX without integer SSE", mmxAlone, S::avx512, S::scalar},
       {"MMX without integer SSE", mmxAlone, S::mmx, S::scalar},
-      {"nothing", nothing, S::avx2, S::scalar},
-      {"AVX2 alone", avx2Alone, S::avx2, S::avx2},
+      {"nothing", nothing, S::avx512, S::scalar},
+      {"AVX2 alone", avx2Alone, S::avx512, S::avx2},
       {"AVX2 alone", avx2Alone, S::sse2, S::scalar},
-      {"SSE2 without MMX", noMmx, S::avx2, S::sse2},
+      {"AVX-512 alone", avx512Alone, S::avx512, S::avx512},
+      {"AVX-512 alone", avx512Alone, S::avx2, S::scalar},
+      {"SSE2 without MMX", noMmx, S::avx512, S::sse2},
       {"SSE2 without MMX", noMmx, S::mmx, S::scalar},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(chooseInstructionSet(c.has, c.ceiling), c.expected)
         << c.features << " under " << instructionSetName(c.ceiling);
   }
+}
+
+// What cpuid and xgetbv report of an x86 processor and its operating
+// system, built from the features' bits.
+struct X86Processor {
+  X86FeatureRegisters registers;
+
+  // MMX, SSE, SSE2; the operating system's xgetbv and AVX; AVX2.
+  static X86Processor withAvx2() {
+    return X86Processor{{1u << 27 | 1u << 28, 1u << 23 | 1u << 25 | 1u << 26, 1u << 5, 0, 0x07}};
+  }
+  // The first AVX-512 cores: F, DQ, CD, BW, VL, and the registers saved.
+  static X86Processor withAvx512Base() {
+    X86Processor p = withAvx2();
+    p.registers.leaf7Ebx |= 1u << 16 | 1u << 17 | 1u << 28 | 1u << 30 | 1u << 31;
+    p.registers.xcr0 = 0xE7;
+    return p;
+  }
+  // Ice Lake, Zen 4 and later: also VBMI, VBMI2, VNNI, BITALG, VPOPCNTDQ
+  // (and the vector crypto features, GFNI, VAES, VPCLMULQDQ).
+  static X86Processor withAvx512Fast() {
+    X86Processor p = withAvx512Base();
+    p.registers.leaf7Ecx |=
+        1u << 1 | 1u << 6 | 1u << 8 | 1u << 9 | 1u << 10 | 1u << 11 | 1u << 12 | 1u << 14;
+    return p;
+  }
+  X86Processor xcr0(uint64_t value) const {
+    X86Processor p = *this;
+    p.registers.xcr0 = value;
+    return p;
+  }
+  X86Processor withoutLeaf7Ebx(int bit) const {
+    X86Processor p = *this;
+    p.registers.leaf7Ebx &= ~(1u << bit);
+    return p;
+  }
+  X86Processor withoutLeaf7Ecx(int bit) const {
+    X86Processor p = *this;
+    p.registers.leaf7Ecx &= ~(1u << bit);
+    return p;
+  }
+};
+
+// The C entry's choice from the processor's registers and the host's
+// flags: AVX-512 only on a processor with the whole fast group whose
+// operating system saves the 512-bit and mask registers, and only under
+// the host's fast AVX-512 flag.
+TEST(InstructionSetChoice, CEntryChoiceFollowsTheProcessorAndTheHostsFlags) {
+#if !(QUORVANT_HAS_MMX_KERNELS && QUORVANT_HAS_SSE2_KERNELS && QUORVANT_HAS_AVX2_KERNELS && \
+      QUORVANT_HAS_AVX512_KERNELS)
+  GTEST_SKIP() << "not every x86 instruction set is built here";
+#endif
+  using S = InstructionSet;
+  const X86Processor fast = X86Processor::withAvx512Fast();
+  const X86Processor base = X86Processor::withAvx512Base();
+  const X86Processor avx2 = X86Processor::withAvx2();
+  X86Processor noOsxsave = fast;
+  noOsxsave.registers.leaf1Ecx &= ~(1u << 27);
+  X86Processor noAvx = fast;
+  noAvx.registers.leaf1Ecx &= ~(1u << 28);
+  const struct {
+    const char* processor;
+    X86Processor registers;
+    const char* host;
+    int hostFlags;
+    S expected;
+  } cases[] = {
+      {"fast AVX-512", fast, "every flag", kUpToAvx512Fast, S::avx512},
+      {"fast AVX-512", fast, "SetMaxCPU(\"avx512base\")",
+       kUpToAvx2 | kAvx512Features | kAvx512BaseGroup, S::avx2},
+      {"fast AVX-512", fast, "SetMaxCPU(\"avx2\")", kUpToAvx2, S::avx2},
+      {"fast AVX-512", fast, "SetMaxCPU(\"sse4.2\")", kBelowAvx2, S::sse2},
+      {"fast AVX-512", fast, "no SSE2", kBelowAvx2 & ~kCpuFlagSse2, S::mmx},
+      {"fast AVX-512, the OS saving YMM alone", fast.xcr0(0x07), "every flag", kUpToAvx512Fast,
+       S::avx2},
+      {"fast AVX-512, the OS saving no mask registers", fast.xcr0(0xC7), "every flag",
+       kUpToAvx512Fast, S::avx2},
+      {"fast AVX-512, the OS saving no upper ZMM halves", fast.xcr0(0xA7), "every flag",
+       kUpToAvx512Fast, S::avx2},
+      {"fast AVX-512, the OS saving no ZMM16-31", fast.xcr0(0x67), "every flag", kUpToAvx512Fast,
+       S::avx2},
+      {"fast AVX-512, the OS saving no AVX state", fast.xcr0(0x03), "every flag", kUpToAvx512Fast,
+       S::sse2},
+      {"fast AVX-512, xgetbv not enabled", noOsxsave, "every flag", kUpToAvx512Fast, S::sse2},
+      {"fast AVX-512 without AVX", noAvx, "every flag", kUpToAvx512Fast, S::sse2},
+      {"AVX-512 without the fast group", base, "every flag", kUpToAvx512Fast, S::avx2},
+      {"AVX-512 without the fast group", base, "SetMaxCPU(\"avx2\")", kUpToAvx2, S::avx2},
+      {"AVX2", avx2, "every flag", kUpToAvx512Fast, S::avx2},
+      {"AVX2", avx2, "SetMaxCPU(\"sse4.2\")", kBelowAvx2, S::sse2},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(
+        chooseInstructionSet(x86FeaturesOf(c.registers.registers), cInterfaceCeiling(c.hostFlags)),
+        c.expected)
+        << c.processor << ", host flags: " << c.host;
+  }
+  // Each feature of the fast group is needed: F, DQ, CD, BW, VL (leaf 7
+  // ebx), VBMI, VBMI2, VNNI, BITALG, VPOPCNTDQ (ecx).
+  for (int bit : {16, 17, 28, 30, 31}) {
+    EXPECT_FALSE(x86FeaturesOf(fast.withoutLeaf7Ebx(bit).registers).avx512)
+        << "without leaf 7 ebx bit " << bit;
+  }
+  for (int bit : {1, 6, 11, 12, 14}) {
+    EXPECT_FALSE(x86FeaturesOf(fast.withoutLeaf7Ecx(bit).registers).avx512)
+        << "without leaf 7 ecx bit " << bit;
+  }
+  EXPECT_FALSE(x86FeaturesOf(fast.withoutLeaf7Ebx(5).registers).avx2) << "without AVX2's bit";
 }
 
 // On aarch64 the built sets are the scalar forms and NEON, which every
@@ -848,8 +1002,8 @@ TEST(InstructionSetChoice, NeonUnderTheCeilingOnArm) {
   GTEST_SKIP() << "neon forms are not built here";
 #endif
   using S = InstructionSet;
-  const ProcessorFeatures arm = {false, false, false, false, true};
-  const ProcessorFeatures nothing = {false, false, false, false, false};
+  const ProcessorFeatures arm = {false, false, false, false, false, true};
+  const ProcessorFeatures nothing = {false, false, false, false, false, false};
   const struct {
     ProcessorFeatures has;
     S ceiling;

@@ -1,8 +1,9 @@
 // Every vector form of the row kernels built for this target against the
-// scalar form, byte for byte: widths 0 to 200 at start offsets 0 to 7, out of
-// place and in place, with the bytes around the row checked to stay
-// untouched; then every byte pair of the inputs at each of several amounts.
-// A form the processor lacks is skipped, and said so.
+// scalar form, byte for byte: widths 0 to 200 bytes at start offsets 0 to 7,
+// out of place and in place, with the bytes around the row checked to stay
+// untouched, for 8-bit samples and for 16-bit ones (at 10 bits); then every
+// byte pair of the inputs at each of several amounts. A form the processor
+// lacks is skipped, and said so.
 #include <stdint.h>
 
 #include "base/c_runtime.h"
@@ -17,10 +18,12 @@ namespace {
 
 const RowAmounts kAmounts[] = {rowAmountsAtDepth(8, 0, 0), rowAmountsAtDepth(8, 5, 10),
                                rowAmountsAtDepth(8, 128, 1), rowAmountsAtDepth(8, 255, 255)};
+const RowAmounts k10BitAmounts[] = {rowAmountsAtDepth(10, 0, 0), rowAmountsAtDepth(10, 20, 40),
+                                    rowAmountsAtDepth(10, 1023, 1023)};
 
 void run(InstructionSet set, Operation operation, uint8_t* dst, const uint8_t* const* in, int width,
-         RowAmounts amounts) {
-  rowKernel(operation, set, 1)(dst, in[0], in[1], in[2], width, amounts);
+         RowAmounts amounts, int sampleBytes = 1) {
+  rowKernel(operation, set, sampleBytes)(dst, in[0], in[1], in[2], width, amounts);
 }
 
 uint8_t mixed(uint32_t v) {
@@ -37,11 +40,13 @@ constexpr int kSlack = 32;  // bytes after the row that must stay untouched
 constexpr int kBuffer = kRow + kSlack;
 constexpr uint8_t kUntouched = 0xC3;
 
-// Widths 0..kMaxWidth at offsets 0..7, out of place and in place.
+// Widths 0..kMaxWidth bytes at offsets 0..7, out of place and in place, of
+// samples of `sampleBytes` bytes.
 void widthsCase(Report& report, InstructionSet scalar, InstructionSet form, const char* formName,
-                const ScriptFunction& function, RowAmounts amounts) {
-  report.beginCase(Text() << formName << " " << function.name << " = scalar, widths 0-" << kMaxWidth
-                          << ", offsets 0-7, amounts " << int(amounts.first) << " "
+                const ScriptFunction& function, RowAmounts amounts, int sampleBytes) {
+  report.beginCase(Text() << formName << " " << function.name << " = scalar, " << 8 * sampleBytes
+                          << "-bit samples, widths 0-" << kMaxWidth
+                          << " bytes, offsets 0-7, amounts " << int(amounts.first) << " "
                           << int(amounts.second));
   uint8_t inputs[3][kBuffer];
   for (int i = 0; i < 3; ++i) {
@@ -51,12 +56,12 @@ void widthsCase(Report& report, InstructionSet scalar, InstructionSet form, cons
   uint8_t actual[kBuffer];
   bool holds = true;
   for (int offset = 0; offset < 8 && holds; ++offset) {
-    for (int width = 0; width <= kMaxWidth && holds; ++width) {
+    for (int width = 0; width <= kMaxWidth / sampleBytes && holds; ++width) {
       const uint8_t* in[3] = {inputs[0] + offset, inputs[1] + offset, inputs[2] + offset};
       memset(expected, kUntouched, sizeof expected);
       memset(actual, kUntouched, sizeof actual);
-      run(scalar, function.operation, expected + offset, in, width, amounts);
-      run(form, function.operation, actual + offset, in, width, amounts);
+      run(scalar, function.operation, expected + offset, in, width, amounts, sampleBytes);
+      run(form, function.operation, actual + offset, in, width, amounts, sampleBytes);
       Text what;
       what << "width " << width << " offset " << offset;
       holds = report.checkBytes(expected, actual, kBuffer, 0, what.c_str());
@@ -65,8 +70,8 @@ void widthsCase(Report& report, InstructionSet scalar, InstructionSet form, cons
       memcpy(actual, inputs[0], sizeof actual);
       memcpy(expected, inputs[0], sizeof expected);
       const uint8_t* inPlace[3] = {actual + offset, in[1], in[2]};
-      run(scalar, function.operation, expected + offset, in, width, amounts);
-      run(form, function.operation, actual + offset, inPlace, width, amounts);
+      run(scalar, function.operation, expected + offset, in, width, amounts, sampleBytes);
+      run(form, function.operation, actual + offset, inPlace, width, amounts, sampleBytes);
       Text inPlaceWhat;
       inPlaceWhat << "in place, width " << width << " offset " << offset;
       holds = holds && report.checkBytes(expected, actual, kBuffer, 0, inPlaceWhat.c_str());
@@ -111,7 +116,8 @@ int programMain(int, char**) {
   Report report;
   const ProcessorFeatures features = detectProcessorFeatures();
   const InstructionSet scalar = InstructionSet::scalar;
-  const InstructionSet sets[] = {InstructionSet::mmx, InstructionSet::sse2, InstructionSet::avx2};
+  const InstructionSet sets[] = {InstructionSet::mmx, InstructionSet::sse2, InstructionSet::avx2,
+                                 InstructionSet::avx512};
   for (InstructionSet set : sets) {
     const char* name = instructionSetName(set);
     if (!isBuilt(set)) continue;
@@ -122,9 +128,15 @@ int programMain(int, char**) {
     for (int operation = 0; operation < kOperationCount; ++operation) {
       const ScriptFunction& function = functionOf(Operation(operation));
       for (const RowAmounts& amounts : kAmounts) {
-        widthsCase(report, scalar, set, name, function, amounts);
+        widthsCase(report, scalar, set, name, function, amounts, 1);
         everyPairCase(report, scalar, set, name, function, amounts);
         if (function.amountCount == 0) break;  // the other amounts change nothing
+      }
+      // The 16-bit forms (MMX has none).
+      if (set == InstructionSet::mmx) continue;
+      for (const RowAmounts& amounts : k10BitAmounts) {
+        widthsCase(report, scalar, set, name, function, amounts, 2);
+        if (function.amountCount == 0) break;
       }
     }
   }

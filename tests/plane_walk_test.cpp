@@ -187,7 +187,7 @@ std::vector<InstructionSet> availableSets() {
   std::vector<InstructionSet> sets;
   const ProcessorFeatures features = detectProcessorFeatures();
   for (InstructionSet set : {InstructionSet::scalar, InstructionSet::mmx, InstructionSet::sse2,
-                             InstructionSet::avx2, InstructionSet::neon}) {
+                             InstructionSet::avx2, InstructionSet::avx512, InstructionSet::neon}) {
     if (isBuilt(set) && processorHas(features, set)) sets.push_back(set);
   }
   return sets;

@@ -99,7 +99,7 @@ int checkedCpuFlags(const ScriptFunction& function, int cpuFlags) {
 }
 
 InstructionSet ceilingOf(int cpuFlags) {
-  if (!kArmHost) return instructionSetCeiling(cpuFlags);
+  if (!kArmHost) return cInterfaceCeiling(cpuFlags);
   return (cpuFlags & kCpuFlagNeon) ? kEveryInstructionSet : InstructionSet::scalar;
 }
 

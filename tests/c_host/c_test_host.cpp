@@ -42,11 +42,15 @@ constexpr int kInterfaceVersion = 12;
 constexpr int kGuardSize = 64;
 constexpr uint8_t kGuardByte = 0x5A;
 // The x86 flags, and on ARM the flag of its own that AviSynth+ reports there.
+// On x86 those of a processor with every set the library has forms for, up
+// to the fast AVX-512 group: the library checks the processor itself.
 #if defined(__aarch64__) || defined(_M_ARM64)
 constexpr int kDefaultCpuFlags =
     AVS_CPU_MMX | AVS_CPU_INTEGER_SSE | AVS_CPU_SSE | AVS_CPU_SSE2 | AVS_CPU_ARM_NEON;
 #else
-constexpr int kDefaultCpuFlags = AVS_CPU_MMX | AVS_CPU_INTEGER_SSE | AVS_CPU_SSE | AVS_CPU_SSE2;
+constexpr int kDefaultCpuFlags = AVS_CPU_MMX | AVS_CPU_INTEGER_SSE | AVS_CPU_SSE | AVS_CPU_SSE2 |
+                                 AVS_CPU_AVX2 | AVS_CPU_AVX512F | AVS_CPU_AVX512BW |
+                                 AVS_CPU_AVX512VL | AVS_CPU_AVX512_BASE | AVS_CPU_AVX512_FAST;
 #endif
 
 int roundUp(int value, int multiple) { return (value + multiple - 1) / multiple * multiple; }

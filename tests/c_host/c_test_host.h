@@ -157,8 +157,8 @@ class QUORVANT_C_TEST_HOST_API Host {
   const std::string& entryName() const;
   const std::vector<Registration>& registrations() const;
 
-  // The flag word avs_get_cpu_flags answers (default: MMX to SSE2, and on
-  // ARM NEON).
+  // The flag word avs_get_cpu_flags answers (default: MMX to SSE2, AVX2 and
+  // the AVX-512 flags up to the fast group, and on ARM NEON).
   void setCpuFlags(int flags);
   // Whether this host exports avs_new_video_frame_p_a (not as an older host).
   bool offersPropertyFrames() const;

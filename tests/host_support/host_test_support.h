@@ -21,7 +21,7 @@ class TestEnvironment : public embedded::Environment {
  public:
   TestEnvironment();
 
-  // The flags the host reports; kDefaultCpuFlags until set.
+  // The flags the host reports; the embedded host's own until set.
   int AVS_STDCALL GetCPUFlags() override { return cpuFlags; }
   void setCpuFlags(int flags) { cpuFlags = flags; }
 
@@ -34,7 +34,7 @@ class TestEnvironment : public embedded::Environment {
   void hostCall(const char* what) override;
 
  private:
-  int cpuFlags = kDefaultCpuFlags;
+  int cpuFlags = Environment::GetCPUFlags();
   mutable std::mutex faultMutex;  // guards what follows
   long failAt = 0;
   long callCount = 0;

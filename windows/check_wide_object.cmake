@@ -1,19 +1,24 @@
-# Checks that the AVX2 code of a Windows sub-build can be reached only through
-# its AVX2 forms, which run only after the processor check: the object
-# compiled with -mavx2 defines no function visible outside it but the forms
-# (names ending in _avx2). An inline function of a shared header compiled
-# there would be one more, and the linker could keep that AVX2 copy for every
-# caller, code that runs on any processor included.
-#   cmake -DREADOBJ=llvm-readobj -DBUILD_DIR=windows-x86_64 -P check_avx2_object.cmake
+# Checks that the code of one wide instruction set (AVX2 or AVX-512) in a
+# Windows sub-build can be reached only through that set's forms, which run
+# only after the processor check: the object compiled for the set (avx2.cpp
+# with -mavx2, avx512.cpp with -mavx512f -mavx512bw -mavx512vl) defines no
+# function visible outside it but the forms (names ending in _avx2, or
+# _avx512). An inline function of a shared header compiled there would be
+# one more, and the linker could keep that copy for every caller, code that
+# runs on any processor included.
+#   cmake -DREADOBJ=llvm-readobj -DBUILD_DIR=windows-x86_64 -DSET=avx512 -P check_wide_object.cmake
 cmake_minimum_required(VERSION 3.20)
 
 if(NOT READOBJ)
   message(FATAL_ERROR "llvm-readobj was not found: the object cannot be checked (install llvm)")
 endif()
-file(GLOB_RECURSE objects "${BUILD_DIR}/CMakeFiles/*/avx2.cpp.obj")
+if(NOT SET MATCHES "^(avx2|avx512)$")
+  message(FATAL_ERROR "SET must be avx2 or avx512, not '${SET}'")
+endif()
+file(GLOB_RECURSE objects "${BUILD_DIR}/CMakeFiles/*/${SET}.cpp.obj")
 list(LENGTH objects count)
 if(NOT count EQUAL 1)
-  message(FATAL_ERROR "expected one AVX2 object in ${BUILD_DIR}, found ${count}: ${objects}")
+  message(FATAL_ERROR "expected one ${SET} object in ${BUILD_DIR}, found ${count}: ${objects}")
 endif()
 
 execute_process(COMMAND ${READOBJ} --symbols ${objects} OUTPUT_VARIABLE text RESULT_VARIABLE status)
@@ -33,17 +38,17 @@ foreach(symbol IN LISTS symbols)
      AND NOT symbol MATCHES "Section: IMAGE_SYM_UNDEFINED")
     string(REGEX MATCH "Name: ([^\n]+)" found "${symbol}")
     set(name "${CMAKE_MATCH_1}")
-    if(name MATCHES "_avx2@")
+    if(name MATCHES "_${SET}@")
       list(APPEND forms "${name}")
     else()
       list(APPEND others "${name}")
     endif()
   endif()
 endforeach()
-message(STATUS "AVX2 forms defined: ${forms}")
+message(STATUS "${SET} forms defined: ${forms}")
 if(NOT forms)
-  message(FATAL_ERROR "no AVX2 form found in ${objects}")
+  message(FATAL_ERROR "no ${SET} form found in ${objects}")
 endif()
 if(others)
-  message(FATAL_ERROR "compiled for AVX2 and visible outside its object: ${others}")
+  message(FATAL_ERROR "compiled for ${SET} and visible outside its object: ${others}")
 endif()
