@@ -4,6 +4,7 @@
 #include "base/nothrow_new.h"
 #include "filters/clip_checks.h"
 #include "filters/cpu_flags.h"
+#include "filters/frame_handle.h"
 #include "filters/luma_call.h"
 
 namespace quorvant {
@@ -138,39 +139,12 @@ void copyPlane(const PlaneView& from, const MutablePlaneView& to) {
   for (int y = 0; y < height; ++y) memcpy(to.row(y), from.row(y), size_t(width));
 }
 
-// A frame that one get_frame call holds, released when the handle goes
-// unless it was handed to the host.
-class CFrame {
- public:
-  CFrame() = default;
-  CFrame(const AvsCFunctions* host, AVS_VideoFrame* frame) : host(host), frame(frame) {}
-  CFrame(CFrame&& other) : host(other.host), frame(other.release()) {}
-  CFrame& operator=(CFrame&& other) {
-    if (this != &other) {
-      reset();
-      host = other.host;
-      frame = other.release();
-    }
-    return *this;
-  }
-  ~CFrame() { reset(); }
-
-  bool operator!() const { return !frame; }
-  AVS_VideoFrame* get() const { return frame; }
-  AVS_VideoFrame* release() {
-    AVS_VideoFrame* held = frame;
-    frame = nullptr;
-    return held;
-  }
-
- private:
-  void reset() {
-    if (frame) host->release_video_frame(frame);
-    frame = nullptr;
-  }
-  const AvsCFunctions* host = nullptr;
-  AVS_VideoFrame* frame = nullptr;
+// Gives a frame that one get_frame call holds back to the host.
+struct CFrameGiveBack {
+  const AvsCFunctions* host;
+  void operator()(AVS_VideoFrame* frame) const { host->release_video_frame(frame); }
 };
+using CFrame = FrameHandle<AVS_VideoFrame, CFrameGiveBack>;
 
 // The C interface's frames for one get_frame call. Failures are recorded in
 // the filter record's error. The luma plane's write address is asked for
@@ -190,7 +164,7 @@ class CFrames {
       const char* error = host.clip_get_error(source);
       fi->error = error ? error : kInputFrameFailed;
     }
-    return Frame(&host, frame);
+    return Frame(frame, CFrameGiveBack{&host});
   }
 
   bool writable(const Frame& first) {
@@ -203,10 +177,10 @@ class CFrames {
   // the first clip's, and its frame's properties where the host can copy
   // them.
   Frame newFrame(const Frame& first) {
-    Frame output(&host,
-                 host.new_video_frame_p_a
+    Frame output(host.new_video_frame_p_a
                      ? host.new_video_frame_p_a(fi->env, &fi->vi, first.get(), AVS_FRAME_ALIGN)
-                     : host.new_video_frame_a(fi->env, &fi->vi, AVS_FRAME_ALIGN));
+                     : host.new_video_frame_a(fi->env, &fi->vi, AVS_FRAME_ALIGN),
+                 CFrameGiveBack{&host});
     if (!output) {
       fi->error = filter.call.function->messages.outOfMemory;
       return Frame();

@@ -4,6 +4,7 @@
 
 #include "base/message_text.h"
 #include "filters/clip_checks.h"
+#include "filters/frame_handle.h"
 
 namespace quorvant {
 namespace {
@@ -41,49 +42,16 @@ int frameNumber(const VapourSynthFilter& filter, int i, int n) {
   return n < filter.lastFrame[i] ? n : filter.lastFrame[i];
 }
 
-// A frame that one call holds, or one that it shares with another handle of
-// the call (the same node given twice), which does not release it.
-class VapourSynthFrame {
- public:
-  VapourSynthFrame() = default;
-  VapourSynthFrame(const VSAPI* vsapi, const VSFrame* frame, VSFrame* writable, bool owner)
-      : vsapi(vsapi), frame(frame), writable(writable), owner(owner) {}
-  VapourSynthFrame(VapourSynthFrame&& other)
-      : vsapi(other.vsapi), frame(other.frame), writable(other.writable), owner(other.owner) {
-    other.frame = nullptr;
+// Gives a frame that one call holds back to the host; without the API, the
+// handle shares its frame with another handle of the call (the same node
+// given twice) and gives nothing back.
+struct VapourSynthFrameGiveBack {
+  const VSAPI* vsapi;
+  void operator()(const VSFrame* frame) const {
+    if (vsapi) vsapi->freeFrame(frame);
   }
-  VapourSynthFrame& operator=(VapourSynthFrame&& other) {
-    if (this != &other) {
-      reset();
-      vsapi = other.vsapi;
-      frame = other.frame;
-      writable = other.writable;
-      owner = other.owner;
-      other.frame = nullptr;
-    }
-    return *this;
-  }
-  ~VapourSynthFrame() { reset(); }
-
-  bool operator!() const { return !frame; }
-  const VSFrame* get() const { return frame; }
-  VSFrame* getWritable() const { return writable; }
-  const VSFrame* release() {
-    const VSFrame* held = frame;
-    frame = nullptr;
-    return held;
-  }
-
- private:
-  void reset() {
-    if (frame && owner) vsapi->freeFrame(frame);
-    frame = nullptr;
-  }
-  const VSAPI* vsapi = nullptr;
-  const VSFrame* frame = nullptr;
-  VSFrame* writable = nullptr;  // a new frame's
-  bool owner = false;
 };
+using VapourSynthFrame = FrameHandle<const VSFrame, VapourSynthFrameGiveBack>;
 
 // VapourSynth's frames for one output frame, once the host has every input
 // frame ready. Failures set the frame's error. Each distinct node's frame is
@@ -99,10 +67,9 @@ class VapourSynthFrames {
 
   Frame fetch(int clip) {
     const int node = filter.firstUse[clip];
-    if (fetched[node]) return Frame(vsapi, fetched[node], nullptr, false);
-    Frame frame(vsapi,
-                vsapi->getFrameFilter(frameNumber(filter, node, n), filter.inputs[node], frameCtx),
-                nullptr, true);
+    if (fetched[node]) return Frame(fetched[node], VapourSynthFrameGiveBack{nullptr});
+    Frame frame(vsapi->getFrameFilter(frameNumber(filter, node, n), filter.inputs[node], frameCtx),
+                VapourSynthFrameGiveBack{vsapi});
     if (!frame) {
       frameError(filter, "an input frame is missing", frameCtx, vsapi);
       return Frame();
@@ -130,13 +97,13 @@ class VapourSynthFrames {
       planeSources[p] = filter.call.computed[p] ? nullptr : first.get();
       planes[p] = p;
     }
-    VSFrame* output = vsapi->newVideoFrame2(&filter.vi.format, filter.vi.width, filter.vi.height,
-                                            planeSources, planes, first.get(), core);
+    output = vsapi->newVideoFrame2(&filter.vi.format, filter.vi.width, filter.vi.height,
+                                   planeSources, planes, first.get(), core);
     if (!output) {
       frameError(filter, "the host made no output frame", frameCtx, vsapi);
       return Frame();
     }
-    return Frame(vsapi, output, output, true);
+    return Frame(output, VapourSynthFrameGiveBack{vsapi});
   }
 
   PlaneView readView(const Frame& frame, int plane) {
@@ -144,8 +111,9 @@ class VapourSynthFrames {
                      int(vsapi->getStride(frame.get(), plane)), rowBytes(frame, plane),
                      vsapi->getFrameHeight(frame.get(), plane)};
   }
+  // The output's plane: the output is always the new frame.
   MutablePlaneView writeView(Frame& frame, int plane) {
-    return MutablePlaneView{vsapi->getWritePtr(frame.getWritable(), plane),
+    return MutablePlaneView{vsapi->getWritePtr(output, plane),
                             int(vsapi->getStride(frame.get(), plane)), rowBytes(frame, plane),
                             vsapi->getFrameHeight(frame.get(), plane)};
   }
@@ -164,6 +132,7 @@ class VapourSynthFrames {
   VSCore* const core;
   const VSAPI* const vsapi;
   const VSFrame* fetched[kMaxClips] = {};  // by the first index holding each node
+  VSFrame* output = nullptr;               // the new frame, once made
 };
 
 }  // namespace
