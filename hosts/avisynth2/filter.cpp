@@ -51,7 +51,7 @@ ClipDescription describe(const VideoInfo& vi) {
 Avisynth2Filter::Avisynth2Filter(const ScriptFunction& function, const AVSValue& args,
                                  InstructionSet ceiling, IScriptEnvironment* env)
     : GenericVideoFilter(args[0].AsClip()),
-      call(lumaCall(function, 8, ceiling, rowCoverOf(function.output),
+      call(lumaCall(function, 8, ceiling, rowCoverOf(function.output), kLumaPlane,
                     [&args](int position) { return args[position].AsInt(); })) {
   ClipDescription clips[kMaxClips] = {describe(vi)};
   for (int i = 0; i < function.extraClipCount; ++i) {

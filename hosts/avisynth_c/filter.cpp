@@ -288,7 +288,7 @@ AVS_Value createAvisynthCFilter(const AvsCFunctions& host, const ScriptFunction&
 
   filter->call =
       lumaCall(function, clips[0].bitsPerSample, ceilingOf(cpuFlags), rowCoverOf(function.output),
-               [arg](int position) { return arg[position].d.integer; });
+               kLumaPlane, [arg](int position) { return arg[position].d.integer; });
   filter->otherPlaneCount = otherPlanesOf(unsigned(fi->vi.pixel_type), filter->otherPlanes);
   fi->user_data = filter;
   fi->get_frame = getFrame;

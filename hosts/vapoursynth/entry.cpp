@@ -102,12 +102,9 @@ bool readClips(const ScriptFunction& function, const VSMap* in, VSMap* out, cons
   return true;
 }
 
-// Reads the amounts (64-bit values) and makes the call of the first clip's
-// sample size: its kernel, of the most capable form that the processor has,
-// and its amounts, each the low bits of its value.
-bool readCall(const ScriptFunction& function, const VSMap* in, VSMap* out, const VSAPI* vsapi,
-              VapourSynthFilter& filter) {
-  int64_t values[kMaxArguments] = {};
+// Reads the amounts (64-bit values), by argument position.
+bool readAmounts(const ScriptFunction& function, const VSMap* in, VSMap* out, const VSAPI* vsapi,
+                 int64_t* values) {
   for (int i = 0; i < function.amountCount; ++i) {
     const Operand& amount = function.amounts[i];
     int error = peSuccess;
@@ -119,19 +116,16 @@ bool readCall(const ScriptFunction& function, const VSMap* in, VSMap* out, const
       return false;
     }
   }
-  filter.call = lumaCall(function, filter.vi.format.bitsPerSample, kEveryInstructionSet,
-                         RowCover::exact, [&values](int position) { return values[position]; });
   return true;
 }
 
-// The planes to compute: plane 0 unless listed; each listed plane must
-// exist and be listed once.
+// Reads the planes to compute: plane 0 unless listed; each listed plane
+// must be one of the first clip's `planeCount` and be listed once.
 bool readPlanes(const ScriptFunction& function, const VSMap* in, VSMap* out, const VSAPI* vsapi,
-                VapourSynthFilter& filter) {
+                int planeCount, ComputedPlanes& computed) {
   const int count = vsapi->mapNumElements(in, kPlanes);
   if (count < 0) return true;
-  bool* computed = filter.call.computed;
-  computed[0] = false;
+  computed.plane[0] = false;
   for (int i = 0; i < count; ++i) {
     int error = peSuccess;
     const int64_t plane = vsapi->mapGetInt(in, kPlanes, i, &error);
@@ -140,18 +134,18 @@ bool readPlanes(const ScriptFunction& function, const VSMap* in, VSMap* out, con
           out, (callError(function) << "argument planes cannot be read as integers").text());
       return false;
     }
-    if (plane < 0 || plane >= filter.vi.format.numPlanes) {
+    if (plane < 0 || plane >= planeCount) {
       vsapi->mapSetError(
           out,
           (callError(function) << "plane index " << (long long)plane << " is out of range").text());
       return false;
     }
-    if (computed[plane]) {
+    if (computed.plane[plane]) {
       vsapi->mapSetError(
           out, (callError(function) << "plane " << (long long)plane << " is listed twice").text());
       return false;
     }
-    computed[plane] = true;
+    computed.plane[plane] = true;
   }
   return true;
 }
@@ -164,11 +158,19 @@ void VS_CALL createFilter(const VSMap* in, VSMap* out, void* userData, VSCore* c
     vsapi->mapSetError(out, (callError(function) << "out of memory").text());
     return;
   }
+  int64_t amounts[kMaxArguments] = {};
+  ComputedPlanes planes = kLumaPlane;
   if (!readClips(function, in, out, vsapi, *filter.get()) ||
-      !readCall(function, in, out, vsapi, *filter.get()) ||
-      !readPlanes(function, in, out, vsapi, *filter.get())) {
+      !readAmounts(function, in, out, vsapi, amounts) ||
+      !readPlanes(function, in, out, vsapi, filter->vi.format.numPlanes, planes)) {
     return;
   }
+  // The call of the first clip's sample size: its kernel, of the most
+  // capable form that the processor has, and its amounts, each the low bits
+  // of its value.
+  filter->call =
+      lumaCall(function, filter->vi.format.bitsPerSample, kEveryInstructionSet, RowCover::exact,
+               planes, [&amounts](int position) { return amounts[position]; });
 
   // Output frame n needs frame n of every input: strictly spatial, unless an
   // input is shorter (its last frame then serves the rest).

@@ -94,7 +94,7 @@ class VapourSynthFrames {
     const VSFrame* planeSources[kMaxPlanes] = {};
     int planes[kMaxPlanes] = {};
     for (int p = 0; p < filter.vi.format.numPlanes; ++p) {
-      planeSources[p] = filter.call.computed[p] ? nullptr : first.get();
+      planeSources[p] = filter.call.computed.plane[p] ? nullptr : first.get();
       planes[p] = p;
     }
     output = vsapi->newVideoFrame2(&filter.vi.format, filter.vi.width, filter.vi.height,
