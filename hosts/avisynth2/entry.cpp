@@ -3,8 +3,8 @@
 // operation has one creator, which builds its filter from a script call.
 #include "base/export.h"
 #include "base/nothrow_new.h"
-#include "filters/cpu_flags.h"
 #include "filters/function_table.h"
+#include "hosts/avisynth/cpu_flags.h"
 #include "hosts/avisynth2/filter.h"
 #include "interfaces/avisynth.h"
 
@@ -18,8 +18,8 @@ namespace {
 template <Operation operation>
 AVSValue AVS_CDECL CreateAvisynth2Filter(AVSValue args, void*, IScriptEnvironment* env) {
   const ScriptFunction& function = functionOf(operation);
-  IClip* filter = new (std::nothrow)
-      Avisynth2Filter(function, args, instructionSetCeiling(env->GetCPUFlags()), env);
+  IClip* filter = new (std::nothrow) Avisynth2Filter(
+      function, args, instructionSetCeiling(AvisynthEntry::version2, env->GetCPUFlags()), env);
   if (!filter) {
     env->ThrowError(function.messages.outOfMemory);
     return AVSValue();

@@ -1,6 +1,7 @@
 #include "hosts/avisynth2/filter.h"
 
 #include "filters/clip_checks.h"
+#include "hosts/avisynth/check_rules.h"
 
 namespace quorvant {
 
@@ -58,8 +59,9 @@ Avisynth2Filter::Avisynth2Filter(const ScriptFunction& function, const AVSValue&
     extraClips[i] = args[function.extraClips[i].position].AsClip();
     clips[i + 1] = describe(extraClips[i]->GetVideoInfo());
   }
-  const ClipFault fault = checkClips(function, clips, env->GetCPUFlags(), kAvisynthCheckRules);
-  if (fault != ClipFault::none) env->ThrowError(messageOf(function.messages, fault));
+  const CheckRules rules =
+      avisynthCheckRules(AvisynthEntry::version2, function, env->GetCPUFlags());
+  if (const char* failure = checkClips(function, clips, rules)) env->ThrowError(failure);
 }
 
 PVideoFrame Avisynth2Filter::GetFrame(int n, IScriptEnvironment* env) {

@@ -3,9 +3,10 @@
 #include "base/c_runtime.h"
 #include "base/nothrow_new.h"
 #include "filters/clip_checks.h"
-#include "filters/cpu_flags.h"
 #include "filters/frame_handle.h"
 #include "filters/luma_call.h"
+#include "hosts/avisynth/check_rules.h"
+#include "hosts/avisynth/cpu_flags.h"
 
 namespace quorvant {
 namespace {
@@ -81,35 +82,6 @@ ClipDescription describe(const AVS_VideoInfo& vi) {
                          (AVS_CS_UPLANEFIRST | AVS_CS_VPLANEFIRST) &&
                      bits != 0;
   return ClipDescription{taken, vi.width, vi.width, vi.height, bits};
-}
-
-// AviSynth+ on ARM reports flags of its own: there every function needs
-// NEON, and the filter takes the NEON forms with it. Elsewhere the flags are
-// the x86 ones that the version-2 entry reads.
-#if defined(__aarch64__) || defined(_M_ARM64)
-constexpr bool kArmHost = true;
-#else
-constexpr bool kArmHost = false;
-#endif
-
-// The host's flags as the checks read them: on ARM the function's flag
-// counts as reported where NEON is.
-int checkedCpuFlags(const ScriptFunction& function, int cpuFlags) {
-  if (!kArmHost) return cpuFlags;
-  return (cpuFlags & kCpuFlagNeon) ? function.cpuFlag : 0;
-}
-
-InstructionSet ceilingOf(int cpuFlags) {
-  if (!kArmHost) return cInterfaceCeiling(cpuFlags);
-  return (cpuFlags & kCpuFlagNeon) ? kEveryInstructionSet : InstructionSet::scalar;
-}
-
-// The message of a fault: the C entry's for a format and (on ARM) for the
-// CPU, the others as the version-2 entry's.
-const char* messageFor(const CheckMessages& messages, ClipFault fault) {
-  if (fault == ClipFault::format) return messages.notPlanarYuvOrY;
-  if (fault == ClipFault::missingCpu && kArmHost) return messages.missingNeon;
-  return messageOf(messages, fault);
 }
 
 // The planes a taken format has besides luma: U and V unless greyscale,
@@ -273,9 +245,7 @@ AVS_Value createAvisynthCFilter(const AvsCFunctions& host, const ScriptFunction&
     clips[0] = describe(*host.get_video_info(first));
     for (int i = 0; i < taken; ++i)
       clips[i + 1] = describe(*host.get_video_info(filter->extraClips[i]));
-    failure = messageFor(
-        function.messages,
-        checkClips(function, clips, checkedCpuFlags(function, cpuFlags), kAvisynthCheckRules));
+    failure = checkClips(function, clips, avisynthCheckRules(AvisynthEntry::c, function, cpuFlags));
   }
   AVS_FilterInfo* fi = nullptr;
   AVS_Clip* clip = failure ? nullptr : host.new_c_filter(env, &fi, arg[0], 1);
@@ -287,8 +257,9 @@ AVS_Value createAvisynthCFilter(const AvsCFunctions& host, const ScriptFunction&
   }
 
   filter->call =
-      lumaCall(function, clips[0].bitsPerSample, ceilingOf(cpuFlags), rowCoverOf(function.output),
-               kLumaPlane, [arg](int position) { return arg[position].d.integer; });
+      lumaCall(function, clips[0].bitsPerSample, instructionSetCeiling(AvisynthEntry::c, cpuFlags),
+               rowCoverOf(function.output), kLumaPlane,
+               [arg](int position) { return arg[position].d.integer; });
   filter->otherPlaneCount = otherPlanesOf(unsigned(fi->vi.pixel_type), filter->otherPlanes);
   fi->user_data = filter;
   fi->get_frame = getFrame;

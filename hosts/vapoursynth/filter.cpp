@@ -27,8 +27,16 @@ ClipDescription describe(const VSVideoInfo& vi) {
   return ClipDescription{taken, countedWidth, vi.width, vi.height, format.bitsPerSample};
 }
 
-// No width minimum beyond a constant size, no CPU check.
-constexpr CheckRules kVapourSynthCheckRules = {1, false};
+// No width minimum beyond a constant size (a width of 0 says that it
+// varies), nothing required of the processor; formats are compared whole
+// after the checks.
+constexpr char kDifferentClips[] = "all clips must have the same format and dimensions";
+constexpr char kVaryingSize[] = "only clips of constant dimensions are supported";
+constexpr CheckRules kVapourSynthCheckRules = {
+    1,
+    true,
+    {"only constant-format integer GRAY and YUV clips of 8 to 16 bits are supported", kVaryingSize,
+     kVaryingSize, kDifferentClips, kDifferentClips, kDifferentClips}};
 
 // Sets "<function>: <what>" as the frame's error; the host keeps its own copy.
 void frameError(const VapourSynthFilter& filter, const char* what, VSFrameContext* frameCtx,
@@ -140,23 +148,13 @@ class VapourSynthFrames {
 const char* clipsFault(const ScriptFunction& function, const VSVideoInfo* const* clips) {
   ClipDescription descriptions[kMaxClips];
   for (int i = 0; i < inputCount(function); ++i) descriptions[i] = describe(*clips[i]);
-  switch (checkClips(function, descriptions, 0, kVapourSynthCheckRules)) {
-    case ClipFault::none:
-      break;
-    case ClipFault::format:
-      return "only constant-format integer GRAY and YUV clips of 8 to 16 bits are supported";
-    case ClipFault::tooNarrow:
-    case ClipFault::missingCpu:
-      return "only clips of constant dimensions are supported";
-    case ClipFault::widthsDiffer:
-    case ClipFault::heightsDiffer:
-    case ClipFault::depthsDiffer:
-      return "all clips must have the same format and dimensions";
+  if (const char* failure = checkClips(function, descriptions, kVapourSynthCheckRules)) {
+    return failure;
   }
   // Formats are compared whole, beyond what the checks compare.
   for (int i = 1; i < inputCount(function); ++i) {
     if (!sameFormat(clips[i]->format, clips[0]->format)) {
-      return "all clips must have the same format and dimensions";
+      return kDifferentClips;
     }
   }
   return nullptr;
