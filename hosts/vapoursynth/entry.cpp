@@ -7,7 +7,9 @@
 #include "base/export.h"
 #include "base/message_text.h"
 #include "base/nothrow_new.h"
+#include "filters/clip_checks.h"
 #include "filters/function_table.h"
+#include "filters/luma_call.h"
 #include "hosts/vapoursynth/filter.h"
 #include "interfaces/vapoursynth.h"
 #include "kernels/instruction_set.h"
@@ -66,6 +68,49 @@ class PendingFilter {
   VapourSynthFilter* filter;
   const VSAPI* vsapi;
 };
+
+// A format the entry takes; a width that counts only for a clip of a
+// constant size (the host says 0 for a size that varies), so that the
+// minimum width of 1 refuses any other.
+ClipDescription describe(const VSVideoInfo& vi) {
+  const VSVideoFormat& format = vi.format;
+  const bool taken = (format.colorFamily == cfGray || format.colorFamily == cfYUV) &&
+                     format.sampleType == stInteger && format.bitsPerSample >= 8 &&
+                     format.bitsPerSample <= 16;
+  const int countedWidth = vi.width > 0 && vi.height > 0 ? vi.width : 0;
+  return ClipDescription{taken, countedWidth, vi.width, vi.height, format.bitsPerSample};
+}
+
+// No width minimum beyond a constant size (a width of 0 says that it
+// varies), nothing required of the processor; formats are compared whole
+// after the checks.
+constexpr char kDifferentClips[] = "all clips must have the same format and dimensions";
+constexpr char kVaryingSize[] = "only clips of constant dimensions are supported";
+constexpr CheckRules kVapourSynthCheckRules = {
+    1,
+    true,
+    {"only constant-format integer GRAY and YUV clips of 8 to 16 bits are supported", kVaryingSize,
+     kVaryingSize, kDifferentClips, kDifferentClips, kDifferentClips}};
+
+// Why the clips of a call of `function` cannot be taken (the text after
+// "Name: "), or null: the first clip must be constant-format integer GRAY or
+// YUV of 8 to 16 bits and a constant size, every other clip of its format
+// and size.
+// clips[0 .. inputCount(function)): the first clip, then the others.
+const char* clipsFault(const ScriptFunction& function, const VSVideoInfo* const* clips) {
+  ClipDescription descriptions[kMaxClips];
+  for (int i = 0; i < inputCount(function); ++i) descriptions[i] = describe(*clips[i]);
+  if (const char* failure = checkClips(function, descriptions, kVapourSynthCheckRules)) {
+    return failure;
+  }
+  // Formats are compared whole, beyond what the checks compare.
+  for (int i = 1; i < inputCount(function); ++i) {
+    if (!sameFormat(clips[i]->format, clips[0]->format)) {
+      return kDifferentClips;
+    }
+  }
+  return nullptr;
+}
 
 // Reads the clips in the kernel's order: false (with the call's error set)
 // when one cannot be read or does not fit the first.

@@ -3,40 +3,10 @@
 #include <stddef.h>
 
 #include "base/message_text.h"
-#include "filters/clip_checks.h"
 #include "filters/frame_handle.h"
 
 namespace quorvant {
 namespace {
-
-bool sameFormat(const VSVideoFormat& a, const VSVideoFormat& b) {
-  return a.colorFamily == b.colorFamily && a.sampleType == b.sampleType &&
-         a.bitsPerSample == b.bitsPerSample && a.subSamplingW == b.subSamplingW &&
-         a.subSamplingH == b.subSamplingH;
-}
-
-// A format the entry takes; a width that counts only for a clip of a
-// constant size (the host says 0 for a size that varies), so that the
-// minimum width of 1 refuses any other.
-ClipDescription describe(const VSVideoInfo& vi) {
-  const VSVideoFormat& format = vi.format;
-  const bool taken = (format.colorFamily == cfGray || format.colorFamily == cfYUV) &&
-                     format.sampleType == stInteger && format.bitsPerSample >= 8 &&
-                     format.bitsPerSample <= 16;
-  const int countedWidth = vi.width > 0 && vi.height > 0 ? vi.width : 0;
-  return ClipDescription{taken, countedWidth, vi.width, vi.height, format.bitsPerSample};
-}
-
-// No width minimum beyond a constant size (a width of 0 says that it
-// varies), nothing required of the processor; formats are compared whole
-// after the checks.
-constexpr char kDifferentClips[] = "all clips must have the same format and dimensions";
-constexpr char kVaryingSize[] = "only clips of constant dimensions are supported";
-constexpr CheckRules kVapourSynthCheckRules = {
-    1,
-    true,
-    {"only constant-format integer GRAY and YUV clips of 8 to 16 bits are supported", kVaryingSize,
-     kVaryingSize, kDifferentClips, kDifferentClips, kDifferentClips}};
 
 // Sets "<function>: <what>" as the frame's error; the host keeps its own copy.
 void frameError(const VapourSynthFilter& filter, const char* what, VSFrameContext* frameCtx,
@@ -145,19 +115,10 @@ class VapourSynthFrames {
 
 }  // namespace
 
-const char* clipsFault(const ScriptFunction& function, const VSVideoInfo* const* clips) {
-  ClipDescription descriptions[kMaxClips];
-  for (int i = 0; i < inputCount(function); ++i) descriptions[i] = describe(*clips[i]);
-  if (const char* failure = checkClips(function, descriptions, kVapourSynthCheckRules)) {
-    return failure;
-  }
-  // Formats are compared whole, beyond what the checks compare.
-  for (int i = 1; i < inputCount(function); ++i) {
-    if (!sameFormat(clips[i]->format, clips[0]->format)) {
-      return kDifferentClips;
-    }
-  }
-  return nullptr;
+bool sameFormat(const VSVideoFormat& a, const VSVideoFormat& b) {
+  return a.colorFamily == b.colorFamily && a.sampleType == b.sampleType &&
+         a.bitsPerSample == b.bitsPerSample && a.subSamplingW == b.subSamplingW &&
+         a.subSamplingH == b.subSamplingH;
 }
 
 const VSFrame* VS_CALL getVapourSynthFrame(int n, int activationReason, void* instanceData,
