@@ -69,13 +69,17 @@ bool hasOwnForm(Operation operation, InstructionSet set, int sampleBytes) {
   return ownForm(operation, set, sampleBytes) != nullptr;
 }
 
-RowKernel rowKernelForProcessor(Operation operation, InstructionSet ceiling, int sampleBytes) {
-  const ProcessorFeatures features = detectProcessorFeatures();
+RowKernel rowKernelFor(Operation operation, const ProcessorFeatures& features,
+                       InstructionSet ceiling, int sampleBytes) {
   InstructionSet set = chooseInstructionSet(features, ceiling);
   while (!ownForm(operation, set, sampleBytes)) {
     set = chooseInstructionSet(features, setBelow(set));
   }
   return ownForm(operation, set, sampleBytes);
+}
+
+RowKernel rowKernelForProcessor(Operation operation, InstructionSet ceiling, int sampleBytes) {
+  return rowKernelFor(operation, detectProcessorFeatures(), ceiling, sampleBytes);
 }
 
 }  // namespace quorvant

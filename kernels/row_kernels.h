@@ -60,10 +60,14 @@ RowKernel rowKernel(Operation operation, InstructionSet set, int sampleBytes);
 // samples of `sampleBytes` bytes.
 bool hasOwnForm(Operation operation, InstructionSet set, int sampleBytes);
 
-// The form of `operation` that a filter runs on this processor: that of the
-// most capable set that was built with a form of the operation, that the
-// processor has and that is not above `ceiling`. It asks the processor, so a
-// filter calls it once, when it is made.
+// The form of `operation` that a filter runs on a processor of these
+// features: that of the most capable set that was built with a form of the
+// operation, that the processor has and that is not above `ceiling`.
+RowKernel rowKernelFor(Operation operation, const ProcessorFeatures& features,
+                       InstructionSet ceiling, int sampleBytes);
+
+// The same on this processor. It asks the processor, so a filter calls it
+// once, when it is made.
 RowKernel rowKernelForProcessor(Operation operation, InstructionSet ceiling, int sampleBytes);
 
 }  // namespace quorvant
