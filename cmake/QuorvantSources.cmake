@@ -98,8 +98,9 @@ set(QUORVANT_CONFORMANCE_SOURCES
   ${QUORVANT_SOURCE_ROOT}/conformance/avisynth2/plugin_loader.cpp
   ${QUORVANT_SOURCE_ROOT}/conformance/avisynth2/test_environment.cpp)
 # the C entry's driver: our host library of the C interface, which holds
-# the cases, and the program that loads it;
-set(QUORVANT_C_CONFORMANCE_HOST_SOURCES
+# the cases (and which the gtest suites of the C entry link), and the
+# program that loads it;
+set(QUORVANT_C_TEST_HOST_SOURCES
   ${QUORVANT_CONFORMANCE_CASE_SOURCES}
   ${QUORVANT_SOURCE_ROOT}/conformance/avisynth_c/entry_cases.cpp
   ${QUORVANT_SOURCE_ROOT}/conformance/avisynth_c/host_library.cpp

@@ -381,10 +381,10 @@ QUORVANT_CASE void fetchOrderCase(const PluginEntry& entry, Report& report,
     }
     const ClipValue filter =
         clipOrFail(report, f.name, callFunction(host, f, sources.clips, Integers{{1, 2}}));
-    report.check(host.fetches().count == 0, "construction fetched a frame");
+    report.check(host.fetches().count() == 0, "construction fetched a frame");
     if (filter) {
       const FrameHandle out = frameOrFail(report, host, filter, kFrameNumber);
-      checkFetchOrder(report, f, host.fetches().ids, host.fetches().count);
+      checkFetchOrder(report, f, host.fetches().ids(), host.fetches().count());
     }
   }
   checkHostIsClean(report, host);
@@ -476,7 +476,7 @@ QUORVANT_CASE void checkCase(const PluginEntry& entry, Report& report, const Fun
                                                               << " references after the call");
     }
     report.check(host.counts().handles == 0, "a clip handle is still held after the call");
-    report.check(host.counts().frames == 0 && host.fetches().count == 0,
+    report.check(host.counts().frames == 0 && host.fetches().count() == 0,
                  "construction asked for a frame");
   }
   checkHostIsClean(report, host);
@@ -688,12 +688,12 @@ QUORVANT_CASE void destructionCase(const PluginEntry& entry, Report& report,
         if (filter) frameOrFail(report, host, filter, n);
       }
     }
-    report.check(host.destructions().count == 0, "a clip was destroyed while the filter held it");
+    report.check(host.destructions().count() == 0, "a clip was destroyed while the filter held it");
     filter.reset();
   }
   report.check(host.counts().filtersFreed == 1,
                Text() << host.counts().filtersFreed << " free_filter calls");
-  checkReleaseOrder(report, f, host.destructions().ids, host.destructions().count);
+  checkReleaseOrder(report, f, host.destructions().ids(), host.destructions().count());
   checkHostIsClean(report, host);
   report.endCase();
 }

@@ -3,6 +3,7 @@
 #include "base/c_runtime.h"
 #include "base/export.h"
 #include "conformance/avisynth_c/plugin_calls.h"
+#include "conformance/library_loader.h"
 
 // The host functions that the plugin looks up, exported by the library that
 // holds this host; declared from the interface's own list, so that their
@@ -58,9 +59,7 @@ namespace {
 constexpr int kGuardSize = 64;
 constexpr uint8_t kGuardByte = 0x5A;
 constexpr int kFrameAlignment = 64;
-constexpr int kDefaultCpuFlags = kAllCpuFlags;
 constexpr int kMaxRegistrations = 16;
-constexpr int kMaxSources = 32;
 constexpr char kInjectedNewFrameFailure[] = "injected failure: avs_new_video_frame_a";
 constexpr char kInvalidRegistration[] = "invalid function registration";
 constexpr char kNoSuchFunction[] = "no such function";
@@ -120,6 +119,39 @@ uint32_t mixed(uint32_t h) {
   h ^= h >> 16;
   return h;
 }
+
+// Counts and references that threads asking for frames change at once.
+int atomicAdd(int& value, int by) { return __atomic_add_fetch(&value, by, __ATOMIC_ACQ_REL); }
+int atomicLoad(const int& value) { return __atomic_load_n(&value, __ATOMIC_ACQUIRE); }
+void atomicStore(int& value, int stored) { __atomic_store_n(&value, stored, __ATOMIC_RELEASE); }
+
+// Keeps other threads out of the host's shared records for the few
+// instructions that read or change them: a spin on an atomic flag, which
+// needs no library (the freestanding build has none).
+class SpinLock {
+ public:
+  void lock() {
+    while (__atomic_exchange_n(&held, true, __ATOMIC_ACQUIRE)) {
+      while (__atomic_load_n(&held, __ATOMIC_RELAXED)) {
+      }
+    }
+  }
+  void unlock() { __atomic_store_n(&held, false, __ATOMIC_RELEASE); }
+
+ private:
+  bool held = false;
+};
+
+class Locked {
+ public:
+  explicit Locked(SpinLock& held) : lock(held) { lock.lock(); }
+  ~Locked() { lock.unlock(); }
+  Locked(const Locked&) = delete;
+  Locked& operator=(const Locked&) = delete;
+
+ private:
+  SpinLock& lock;
+};
 
 }  // namespace
 
@@ -193,23 +225,61 @@ uint8_t sourceByte(const SourcePattern& pattern, int plane, int n, int x, int y)
 
 long sourceProperties(int id, int n) { return long(id) * 1000 + n + 1; }
 
-class SourceClip;
+ClipLog::~ClipLog() { free(entries); }
+
+void ClipLog::record(int id) {
+  if (recorded == capacity) {
+    const int larger = capacity > 0 ? 2 * capacity : 32;
+    int* grown = static_cast<int*>(malloc(sizeof(int) * size_t(larger)));
+    if (recorded > 0) memcpy(grown, entries, sizeof(int) * size_t(recorded));
+    free(entries);
+    entries = grown;
+    capacity = larger;
+  }
+  entries[recorded++] = id;
+}
+
+namespace {
+
+// A frame that a shared source keeps, as the host's cache does.
+struct KeptFrame {
+  const void* source;
+  int number;
+  AVS_VideoFrame* frame;
+  KeptFrame* next;
+};
+
+}  // namespace
 
 // Everything one Host owns and counts, reached from every host object.
 class HostState {
  public:
   ~HostState();
 
-  bool injectFailure() { return ++fallibleCalls == failAt; }
+  bool injectFailure() { return atomicAdd(fallibleCalls, 1) == atomicLoad(failAt); }
   void called(bool popped) {
-    if (!popped) ++counts.callsNotPoppingArguments;
+    if (!popped) atomicAdd(counts.callsNotPoppingArguments, 1);
   }
   AVS_ScriptEnvironment* newEnvironment();
-  void addSource(SourceClip* source);
-  void removeSource(SourceClip* source);
+  void record(ClipLog& log, int id) {
+    Locked locked(lock);
+    log.record(id);
+  }
+  // Frame n of `source` with a reference for the caller, or null when the
+  // source keeps none.
+  AVS_VideoFrame* keptFrame(const void* source, int n);
+  // The same without the reference, with the lock held.
+  AVS_VideoFrame* findKept(const void* source, int n) const;
+  // Keeps `made` as frame n of `source` and answers it, or, when another
+  // thread kept one meanwhile, releases `made` and answers that one; with a
+  // reference for the caller either way.
+  AVS_VideoFrame* keep(const void* source, int n, AVS_VideoFrame* made);
+  // The frames kept by `source`, or by every source (null), are released.
+  void dropKeptFrames(const void* source);
 
+  // Changed atomically; read while no frame is asked for.
   HostCounts counts = {};
-  int cpuFlags = kDefaultCpuFlags;
+  int cpuFlags = kAllCpuFlags;
   int newFramePitch = 0;
   int failAt = 0;
   int fallibleCalls = 0;
@@ -219,9 +289,11 @@ class HostState {
   bool entryPopped = true;
   int lastMtMode = -1;
   int lastContractAnswer = -1;
+
+  SpinLock lock;  // over what follows
   ClipLog fetches;
   ClipLog destructions;
-  SourceClip* sources[kMaxSources] = {};
+  KeptFrame* kept = nullptr;
   AVS_ScriptEnvironment* environments = nullptr;
 };
 
@@ -239,7 +311,7 @@ struct AVS_ScriptEnvironment {
   AVS_ScriptEnvironment* next;  // in the host's list
 
   HostState* use() {
-    if (!alive) ++host->counts.deadEnvironmentUses;
+    if (!alive) quorvant::test::avsc::atomicAdd(host->counts.deadEnvironmentUses, 1);
     return host;
   }
 };
@@ -247,13 +319,12 @@ struct AVS_ScriptEnvironment {
 // A frame: its planes in one block, each between guard bytes.
 struct AVS_VideoFrame {
   HostState* host;
-  int references;
+  int references;  // changed atomically
   int madeBy;
   long properties;
   FrameLayout layout;
   uint8_t* planes[quorvant::test::avsc::kFramePlanes];
   uint8_t* block;
-  int blockSize;
 };
 
 namespace quorvant::test::avsc {
@@ -272,11 +343,10 @@ namespace {
 
 AVS_VideoFrame* newFrame(HostState* host, const FrameLayout& layout, uint8_t fill, int madeBy,
                          long properties) {
-  AVS_VideoFrame* frame = new AVS_VideoFrame{host, 1, madeBy, properties, layout, {}, nullptr, 0};
+  AVS_VideoFrame* frame = new AVS_VideoFrame{host, 1, madeBy, properties, layout, {}, nullptr};
   int size = kGuardSize;
   for (const PlaneLayout& plane : layout.planes) size += plane.pitch * plane.height + kGuardSize;
   frame->block = static_cast<uint8_t*>(malloc(size_t(size)));
-  frame->blockSize = size;
   memset(frame->block, kGuardByte, size_t(size));
   int offset = kGuardSize;
   for (int p = 0; p < kFramePlanes; ++p) {
@@ -285,12 +355,17 @@ AVS_VideoFrame* newFrame(HostState* host, const FrameLayout& layout, uint8_t fil
     memset(frame->block + offset, fill, size_t(plane.pitch * plane.height));
     offset += plane.pitch * plane.height + kGuardSize;
   }
-  ++host->counts.frames;
+  atomicAdd(host->counts.frames, 1);
+  return frame;
+}
+
+AVS_VideoFrame* addReference(AVS_VideoFrame* frame) {
+  atomicAdd(frame->references, 1);
   return frame;
 }
 
 void releaseFrame(AVS_VideoFrame* frame) {
-  if (!frame || --frame->references > 0) return;
+  if (!frame || atomicAdd(frame->references, -1) > 0) return;
   int overwritten = 0;
   int offset = 0;
   for (const PlaneLayout& plane : frame->layout.planes) {
@@ -298,33 +373,86 @@ void releaseFrame(AVS_VideoFrame* frame) {
     offset += kGuardSize + plane.pitch * plane.height;
   }
   for (int i = 0; i < kGuardSize; ++i) overwritten += frame->block[offset + i] != kGuardByte;
-  frame->host->counts.guardBytesOverwritten += overwritten;
-  --frame->host->counts.frames;
+  if (overwritten > 0) atomicAdd(frame->host->counts.guardBytesOverwritten, overwritten);
+  atomicAdd(frame->host->counts.frames, -1);
   free(frame->block);
   delete frame;
 }
 
 }  // namespace
 
+AVS_VideoFrame* HostState::findKept(const void* source, int n) const {
+  for (const KeptFrame* k = kept; k; k = k->next) {
+    if (k->source == source && k->number == n) return k->frame;
+  }
+  return nullptr;
+}
+
+AVS_VideoFrame* HostState::keptFrame(const void* source, int n) {
+  Locked locked(lock);
+  AVS_VideoFrame* frame = findKept(source, n);
+  return frame ? addReference(frame) : nullptr;
+}
+
+AVS_VideoFrame* HostState::keep(const void* source, int n, AVS_VideoFrame* made) {
+  AVS_VideoFrame* other = nullptr;
+  {
+    Locked locked(lock);
+    other = findKept(source, n);
+    if (!other) {
+      kept = new KeptFrame{source, n, addReference(made), kept};
+      atomicAdd(counts.framesKeptBySources, 1);
+      return made;
+    }
+    addReference(other);
+  }
+  releaseFrame(made);
+  return other;
+}
+
+void HostState::dropKeptFrames(const void* source) {
+  KeptFrame* dropped = nullptr;
+  {
+    Locked locked(lock);
+    for (KeptFrame** k = &kept; *k;) {
+      KeptFrame* const entry = *k;
+      if (source && entry->source != source) {
+        k = &entry->next;
+        continue;
+      }
+      *k = entry->next;
+      entry->next = dropped;
+      dropped = entry;
+    }
+  }
+  while (dropped) {
+    KeptFrame* const next = dropped->next;
+    releaseFrame(dropped->frame);
+    atomicAdd(counts.framesKeptBySources, -1);
+    delete dropped;
+    dropped = next;
+  }
+}
+
 // A counted clip of the host; its handles and clip values hold references.
 class HostClip {
  public:
   HostClip(HostState* owner, const AVS_VideoInfo& info, int clipId)
       : host(owner), vi(info), id(clipId) {
-    ++host->counts.clips;
+    atomicAdd(host->counts.clips, 1);
   }
   virtual ~HostClip() {
-    --host->counts.clips;
-    if (id) host->destructions.record(id);
+    atomicAdd(host->counts.clips, -1);
+    if (id) host->record(host->destructions, id);
   }
   HostClip(const HostClip&) = delete;
   HostClip& operator=(const HostClip&) = delete;
 
-  void addReference() { ++references; }
+  void addReference() { atomicAdd(references, 1); }
   void release() {
-    if (--references == 0) delete this;
+    if (atomicAdd(references, -1) == 0) delete this;
   }
-  int referenceCount() const { return references; }
+  int referenceCount() const { return atomicLoad(references); }
 
   // Frame n with a reference for the caller, or null with the error text.
   virtual AVS_VideoFrame* frame(int n, const char** error) = 0;
@@ -336,14 +464,14 @@ class HostClip {
   const int id;  // a source clip's; 0 for a filter
 
  private:
-  int references = 0;
+  int references = 0;  // changed atomically
 };
 
 namespace {
 
 AVS_Clip* newHandle(HostClip* clip) {
   clip->addReference();
-  ++clip->host->counts.handles;
+  atomicAdd(clip->host->counts.handles, 1);
   return new AVS_Clip{clip, nullptr};
 }
 
@@ -364,8 +492,8 @@ void releaseValue(const AVS_Value& value) {
 
 }  // namespace
 
-// A clip whose frames hold its pattern. A shared one keeps the last frame
-// it handed out, as the host's cache does.
+// A clip whose frames hold its pattern. A shared one keeps every frame it
+// handed out, as the host's cache does, until the host drops them.
 class SourceClip : public HostClip {
  public:
   SourceClip(HostState* owner, const AVS_VideoInfo& info, const SourcePattern& sourcePattern,
@@ -373,36 +501,16 @@ class SourceClip : public HostClip {
       : HostClip(owner, info, sourcePattern.id),
         pattern(sourcePattern),
         sharing(frameSharing),
-        layout(frameLayout(info, lumaPitch)) {
-    host->addSource(this);
-  }
-  ~SourceClip() override {
-    dropKeptFrame();
-    host->removeSource(this);
-  }
+        layout(frameLayout(info, lumaPitch)) {}
+  ~SourceClip() override { host->dropKeptFrames(this); }
 
   AVS_VideoFrame* frame(int n, const char**) override {
-    host->fetches.record(id);
-    if (kept && keptNumber == n) {
-      ++kept->references;
-      return kept;
-    }
-    AVS_VideoFrame* made = render(n);
-    if (sharing == FrameSharing::shared) {
-      dropKeptFrame();
-      kept = made;
-      keptNumber = n;
-      ++made->references;
-      ++host->counts.framesKeptBySources;
-    }
-    return made;
-  }
-
-  void dropKeptFrame() {
-    if (!kept) return;
-    releaseFrame(kept);
-    kept = nullptr;
-    --host->counts.framesKeptBySources;
+    host->record(host->fetches, id);
+    if (sharing == FrameSharing::writable) return render(n);
+    if (AVS_VideoFrame* kept = host->keptFrame(this, n)) return kept;
+    // Made outside the lock, so that threads asking for frames wait for no
+    // one's rendering.
+    return host->keep(this, n, render(n));
   }
 
  private:
@@ -422,8 +530,6 @@ class SourceClip : public HostClip {
   const SourcePattern pattern;
   const FrameSharing sharing;
   const FrameLayout layout;
-  AVS_VideoFrame* kept = nullptr;
-  int keptNumber = -1;
 };
 
 // A C filter: the plugin's record, its stored child and its lasting
@@ -442,7 +548,7 @@ class FilterClip : public HostClip {
       bool popped = true;
       callFreeFilter(info.free_filter, &info, popped);
       host->called(popped);
-      ++host->counts.filtersFreed;
+      atomicAdd(host->counts.filtersFreed, 1);
     }
     if (info.child) avs_release_clip(info.child);
   }
@@ -463,14 +569,14 @@ class FilterClip : public HostClip {
     if (!failure && info.child) failure = info.child->error;
     if (failure) {
       if (made) {
-        ++host->counts.framesReturnedWithError;
+        atomicAdd(host->counts.framesReturnedWithError, 1);
         releaseFrame(made);
       }
       *error = failure;
       return nullptr;
     }
     if (!made) {
-      ++host->counts.nullFramesWithoutError;
+      atomicAdd(host->counts.nullFramesWithoutError, 1);
       *error = kNullFrame;
     }
     return made;
@@ -500,23 +606,9 @@ HostState::~HostState() {
 }
 
 AVS_ScriptEnvironment* HostState::newEnvironment() {
+  Locked locked(lock);
   environments = new AVS_ScriptEnvironment{this, true, nullptr, environments};
   return environments;
-}
-
-void HostState::addSource(SourceClip* source) {
-  for (SourceClip*& slot : sources) {
-    if (!slot) {
-      slot = source;
-      return;
-    }
-  }
-}
-
-void HostState::removeSource(SourceClip* source) {
-  for (SourceClip*& slot : sources) {
-    if (slot == source) slot = nullptr;
-  }
 }
 
 // --- the host's own side ---
@@ -532,9 +624,18 @@ ClipValue& ClipValue::operator=(const ClipValue& other) {
   return *this;
 }
 
+ClipValue& ClipValue::operator=(ClipValue&& other) noexcept {
+  if (this != &other) {
+    reset();
+    value = other.value;
+    other.value = kNoClip;
+  }
+  return *this;
+}
+
 void ClipValue::reset() {
   releaseValue(value);
-  value = AVS_Value{AVS_TYPE_VOID, 0, {nullptr}};
+  value = kNoClip;
 }
 
 int ClipValue::references() const {
@@ -549,7 +650,7 @@ const AVS_FilterInfo* ClipValue::filterInfo() const {
 
 FrameHandle::~FrameHandle() { releaseFrame(frame); }
 
-FrameHandle& FrameHandle::operator=(FrameHandle&& other) {
+FrameHandle& FrameHandle::operator=(FrameHandle&& other) noexcept {
   if (this != &other) {
     releaseFrame(frame);
     frame = other.frame;
@@ -562,6 +663,11 @@ const PlaneLayout& FrameHandle::layout(int plane) const { return frame->layout.p
 const uint8_t* FrameHandle::bytes(int plane) const { return frame->planes[plane]; }
 int FrameHandle::madeBy() const { return frame->madeBy; }
 long FrameHandle::properties() const { return frame->properties; }
+
+PluginEntry loadPlugin(const char* path) {
+  void* library = openLibrary(path);
+  return library ? findPluginEntry(library) : PluginEntry{{0}, nullptr, false};
+}
 
 Host::Host(const PluginEntry& entry, EntryCaller caller) : state(new HostState) {
   if (!entry.cInterface) return;
@@ -602,11 +708,7 @@ ClipValue Host::sourceClip(const AVS_VideoInfo& vi, const SourcePattern& pattern
   return ClipValue(clipValue(new SourceClip(state, vi, pattern, sharing, lumaPitch)));
 }
 
-void Host::dropKeptFrames() {
-  for (SourceClip* source : state->sources) {
-    if (source) source->dropKeptFrame();
-  }
-}
+void Host::dropKeptFrames() { state->dropKeptFrames(nullptr); }
 
 CallResult Host::call(const char* name, const AVS_Value* args, int count) {
   CallResult answer;
@@ -663,11 +765,11 @@ const ClipLog& Host::fetches() const { return state->fetches; }
 const ClipLog& Host::destructions() const { return state->destructions; }
 
 void Host::failFallibleCall(int k) {
-  state->failAt = k;
-  state->fallibleCalls = 0;
+  atomicStore(state->failAt, k);
+  atomicStore(state->fallibleCalls, 0);
 }
 
-int Host::fallibleCalls() const { return state->fallibleCalls; }
+int Host::fallibleCalls() const { return atomicLoad(state->fallibleCalls); }
 HostCounts Host::counts() const { return state->counts; }
 
 }  // namespace quorvant::test::avsc
@@ -715,7 +817,7 @@ void AVSC_CALL avs_set_to_clip(AVS_Value* v, AVS_Clip* clip) { *v = clipValue(cl
 
 void AVSC_CALL avs_release_clip(AVS_Clip* clip) {
   if (!clip) return;
-  --clip->clip->host->counts.handles;
+  atomicAdd(clip->clip->host->counts.handles, -1);
   clip->clip->release();
   delete clip;
 }
@@ -760,7 +862,9 @@ AVS_VideoFrame* AVSC_CALL avs_new_video_frame_p_a(AVS_ScriptEnvironment* env,
 }
 #endif
 
-int AVSC_CALL avs_is_writable(const AVS_VideoFrame* frame) { return frame->references == 1; }
+int AVSC_CALL avs_is_writable(const AVS_VideoFrame* frame) {
+  return atomicLoad(frame->references) == 1;
+}
 
 int AVSC_CALL avs_get_pitch_p(const AVS_VideoFrame* frame, int plane) {
   const int index = planeIndex(plane);

@@ -1,25 +1,34 @@
-// A host of the C plugin interface for conformance runs, written from the
-// interface's facts over interfaces/avisynth_c.h and the C runtime alone,
-// so that it builds into a freestanding Windows DLL (our own AviSynth.dll)
-// as well as a Linux shared library. That library exports the host
-// functions a C plugin looks up (avs_*; on 32-bit Windows __stdcall, under
-// the plain names as well as the decorated ones, as the real host library
-// does) and calls the plugin's entry from inside itself, as AviSynth+ does.
+// Our host of the C plugin interface, for the C entry's conformance program
+// and the gtest suites (tests/c_host), written from the interface's facts
+// over interfaces/avisynth_c.h and the C runtime alone, so that it builds
+// into a freestanding Windows DLL (our own AviSynth.dll) as well as a Linux
+// shared library, which the conformance program opens and the gtest suites
+// link. That library exports the host functions a C plugin looks up (avs_*;
+// on 32-bit Windows __stdcall, under the plain names as well as the
+// decorated ones, as the real host library does) and calls the plugin's
+// entry from inside itself, as AviSynth+ does.
 //
 // Its frames have the planes of their pixel type (Y, U and V by the type's
 // subsampling, Y alone, or with alpha; two bytes a sample above 8 bits) and
 // a property map, which a new frame made with avs_new_video_frame_p_a
-// copies from its source frame. Built a second time as an older host
+// copies from its source frame. Built as an older host
 // (QUORVANT_C_TEST_HOST_OLDER: before frame properties reached the C
-// interface), which does not export avs_new_video_frame_p_a.
+// interface), it does not export avs_new_video_frame_p_a.
 //
 // It keeps the interface's reference rules and is strict where the real
 // host is silent: it counts clips, handles and frames still held, bytes
-// written outside a plane's rows (guard bytes around every plane), frames
-// returned together with an error, uses of an environment after the call
-// that lent it, and, on 32-bit Windows, calls of the plugin's functions that
-// did not remove their own arguments from the stack; it can make any host
-// call that has a failure channel fail.
+// written outside a plane's rows (guard bytes around every plane, and in
+// place of the planes a frame does not have), frames returned together with
+// an error, uses of an environment after the call that lent it, and, on
+// 32-bit Windows, calls of the plugin's functions that did not remove their
+// own arguments from the stack; it can make any host call that has a
+// failure channel fail.
+//
+// Frames may be asked for from several threads at once, each thread through
+// a filter instance of its own over shared sources (as AviSynth+ does under
+// Prefetch): references, counts and the host's shared records are atomic or
+// locked. Everything else (calls, settings, reading counts and logs) is done
+// from one thread while no frame is being asked for.
 #ifndef QUORVANT_CONFORMANCE_AVISYNTH_C_TEST_HOST_H
 #define QUORVANT_CONFORMANCE_AVISYNTH_C_TEST_HOST_H
 
@@ -29,15 +38,22 @@
 #include "conformance/case_list.h"
 #include "interfaces/avisynth_c.h"
 
+// The host's own side, for the gtest suites that link the Linux library.
+// The Windows DLL exports only the host functions and the run of the cases.
+#if defined(_WIN32)
+#define QUORVANT_C_TEST_HOST_API
+#else
+#define QUORVANT_C_TEST_HOST_API __attribute__((visibility("default")))
+#endif
+
 namespace quorvant::test::avsc {
 
-class HostClip;
 class HostState;
 
 // The planes of a frame, by index, and the ids the interface names them by.
 enum PlaneIndex { kPlaneY, kPlaneU, kPlaneV, kPlaneA };
 constexpr int kFramePlanes = 4;
-extern const int kPlaneIds[kFramePlanes];
+extern QUORVANT_C_TEST_HOST_API const int kPlaneIds[kFramePlanes];
 
 // One plane's bytes: row size, rows, pitch. A plane that a frame does not
 // have is all 0.
@@ -54,7 +70,7 @@ struct FrameLayout {
 // planar RGB one plane (all that a plugin reads of them). `lumaPitch` in
 // bytes; U and V get it divided by their subsampling, alpha all of it; 0,
 // and for packed types: each plane's row size rounded up to 64.
-FrameLayout frameLayout(const AVS_VideoInfo& vi, int lumaPitch);
+QUORVANT_C_TEST_HOST_API FrameLayout frameLayout(const AVS_VideoInfo& vi, int lumaPitch);
 
 // The byte that the host's new frames hold everywhere before a plugin
 // writes them.
@@ -76,23 +92,27 @@ constexpr SourcePattern pattern8(int id, LumaPattern luma, int constant = 0) {
   return SourcePattern{id, luma, constant, 8, SampleRange::withinDepth};
 }
 // Luma sample x of row y of frame n.
-int lumaSample(const SourcePattern& pattern, int n, int x, int y);
+QUORVANT_C_TEST_HOST_API int lumaSample(const SourcePattern& pattern, int n, int x, int y);
 // Byte x of row y of frame n's plane (a PlaneIndex).
-uint8_t sourceByte(const SourcePattern& pattern, int plane, int n, int x, int y);
+QUORVANT_C_TEST_HOST_API uint8_t sourceByte(const SourcePattern& pattern, int plane, int n, int x,
+                                            int y);
 // The property map of frame n of source clip `id`, as a token.
-long sourceProperties(int id, int n);
+QUORVANT_C_TEST_HOST_API long sourceProperties(int id, int n);
 
 // Source clips hand out each frame either fresh (held only by the caller,
-// hence writable) or shared (the clip keeps a reference, as a cache does).
+// hence writable) or shared (the clip keeps a reference to every frame it
+// handed out, as a cache does).
 enum class FrameSharing { writable, shared };
 
 // One counted reference to a clip, as a script variable holds it.
-class ClipValue {
+class QUORVANT_C_TEST_HOST_API ClipValue {
  public:
   ClipValue() = default;
   ~ClipValue() { reset(); }
   ClipValue(const ClipValue& other);
   ClipValue& operator=(const ClipValue& other);
+  ClipValue(ClipValue&& other) noexcept : value(other.value) { other.value = kNoClip; }
+  ClipValue& operator=(ClipValue&& other) noexcept;
 
   explicit operator bool() const { return value.type == AVS_TYPE_CLIP; }
   const AVS_Value& get() const { return value; }
@@ -104,20 +124,21 @@ class ClipValue {
 
  private:
   friend class Host;
+  static constexpr AVS_Value kNoClip = {AVS_TYPE_VOID, 0, {nullptr}};
   explicit ClipValue(const AVS_Value& taken) : value(taken) {}
-  AVS_Value value = {AVS_TYPE_VOID, 0, {nullptr}};
+  AVS_Value value = kNoClip;
 };
 
 // One reference to a frame, released with the handle.
-class FrameHandle {
+class QUORVANT_C_TEST_HOST_API FrameHandle {
  public:
   FrameHandle() = default;
   explicit FrameHandle(AVS_VideoFrame* held) : frame(held) {}
   ~FrameHandle();
   FrameHandle(const FrameHandle&) = delete;
   FrameHandle& operator=(const FrameHandle&) = delete;
-  FrameHandle(FrameHandle&& other) : frame(other.frame) { other.frame = nullptr; }
-  FrameHandle& operator=(FrameHandle&& other);
+  FrameHandle(FrameHandle&& other) noexcept : frame(other.frame) { other.frame = nullptr; }
+  FrameHandle& operator=(FrameHandle&& other) noexcept;
 
   explicit operator bool() const { return frame != nullptr; }
   const PlaneLayout& layout(int plane) const;
@@ -165,25 +186,37 @@ struct HostCounts {
   int filtersFreed;              // free_filter calls
 };
 
-// A short log of clip ids, in order.
-struct ClipLog {
-  static constexpr int kCapacity = 32;
-  int count = 0;
-  int ids[kCapacity];
-  void record(int id) {
-    if (count < kCapacity) ids[count] = id;
-    ++count;
-  }
+// A log of clip ids, in order.
+class QUORVANT_C_TEST_HOST_API ClipLog {
+ public:
+  ClipLog() = default;
+  ~ClipLog();
+  ClipLog(const ClipLog&) = delete;
+  ClipLog& operator=(const ClipLog&) = delete;
+
+  void record(int id);
+  int count() const { return recorded; }
+  const int* ids() const { return entries; }
+
+ private:
+  int* entries = nullptr;
+  int recorded = 0;
+  int capacity = 0;
 };
+
+// The entry of the plugin library at `path`, opened as AviSynth+ opens it
+// (it stays loaded); none when it cannot be opened (the reason is printed)
+// or has no entry.
+QUORVANT_C_TEST_HOST_API PluginEntry loadPlugin(const char* path);
 
 // One script environment of the host: calls the plugin's entry in its
 // constructor, as the host does when a script environment loads the
 // plugin, and owns every object made through it.
-class Host {
+class QUORVANT_C_TEST_HOST_API Host {
  public:
   // Calls the entry from this library, or, with `caller`, from the
   // program: from a module that does not have the host's functions.
-  Host(const PluginEntry& entry, EntryCaller caller = nullptr);
+  explicit Host(const PluginEntry& entry, EntryCaller caller = nullptr);
   ~Host();
   Host(const Host&) = delete;
   Host& operator=(const Host&) = delete;
@@ -200,7 +233,8 @@ class Host {
   int registrationCount() const;
   const Registration& registration(int index) const;
 
-  // The flag word avs_get_cpu_flags answers (default: MMX to SSE2).
+  // The flag word avs_get_cpu_flags answers (default: every flag of the
+  // processor's family that the library reads, kAllCpuFlags).
   void setCpuFlags(int flags);
   // The luma pitch of the host's new frames, in bytes (0: as for sources).
   void setNewFramePitch(int pitch);
@@ -242,7 +276,7 @@ class Host {
 };
 
 // What an injected failure of avs_get_frame reports.
-extern const char kInjectedFrameFailure[];
+extern QUORVANT_C_TEST_HOST_API const char kInjectedFrameFailure[];
 
 }  // namespace quorvant::test::avsc
 

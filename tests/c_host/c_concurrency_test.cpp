@@ -36,7 +36,7 @@ std::vector<Graph> graphs() {
   for (const FunctionFacts& function : kFunctions) {
     list.push_back({function.name, function.clipCount,
                     [&function](Host& host, const std::vector<ClipValue>& clips) {
-                      CallResult result = host.call(function.name, argumentsFor(function, clips));
+                      CallResult result = call(host, function.name, argumentsFor(function, clips));
                       EXPECT_TRUE(result.clip) << result.error;
                       return std::move(result.clip);
                     }});
@@ -65,13 +65,13 @@ TEST_F(CEntryTest, InstancesInSeveralThreadsGiveTheSerialBytes) {
 
       std::vector<FrameBytes> serial;
       for (int n = 0; n < kFrames; ++n) {
-        const FrameResult frame = host.getFrame(instances[0], n);
+        const CapturedFrame frame = captureFrame(host, instances[0], n);
         ASSERT_TRUE(frame.ok) << frame.error;
         serial.push_back(frame.bytes);
       }
 
       const int mismatches = mismatchesFromThreads(kThreads, kFrames, kRounds, [&](int t, int n) {
-        const FrameResult frame = host.getFrame(instances[size_t(t)], n);
+        const CapturedFrame frame = captureFrame(host, instances[size_t(t)], n);
         return frame.ok && frame.bytes.y.bytes == serial[size_t(n)].y.bytes;
       });
       EXPECT_EQ(mismatches, 0);

@@ -29,33 +29,19 @@ const char* policyName(FrameSharing policy) {
 // chroma hashed by its id, over the geometry's pitch.
 ClipValue patternClip(Host& host, const Geometry& g, int id, LumaPattern pattern,
                       FrameSharing policy, int pixelType = kYv12, uint8_t constant = 0) {
-  const SourceBytes bytes = [id, pattern, constant](int plane, int n, int x, int y) -> uint8_t {
-    if (plane != AVS_PLANAR_Y) return sourceByte(uint32_t(id), plane, n, x, y);
-    switch (pattern) {
-      case LumaPattern::column:
-        return uint8_t(x);
-      case LumaPattern::row:
-        return uint8_t(y);
-      case LumaPattern::constant:
-        return constant;
-      case LumaPattern::hashed:
-        break;
-    }
-    return sourceByte(uint32_t(id), plane, n, x, y);
-  };
-  return host.sourceClip(videoInfo(g.width, g.height, kFrameCount, unsigned(pixelType)), bytes,
-                         policy, std::to_string(id), g.pitch);
+  return host.sourceClip(videoInfo(g.width, g.height, kFrameCount, unsigned(pixelType)),
+                         pattern8(id, pattern, constant), policy, g.pitch);
 }
 
 ClipValue callOrFail(Host& host, const char* function, const std::vector<Argument>& args) {
-  CallResult result = host.call(function, args);
+  CallResult result = call(host, function, args);
   EXPECT_TRUE(result.clip) << function << ": " << result.error;
   return std::move(result.clip);
 }
 
 // Rows 0 to H - 1 of the frame's luma, bytes 0 to W - 1, are expected(x, y).
 template <class Expected>
-void expectLumaRows(const FrameResult& out, const Geometry& g, const Expected& expected) {
+void expectLumaRows(const CapturedFrame& out, const Geometry& g, const Expected& expected) {
   ASSERT_TRUE(out.ok) << out.error;
   for (int y = 0; y < g.height; ++y) {
     for (int x = 0; x < g.width; ++x) {
@@ -70,14 +56,14 @@ void expectLumaRows(const FrameResult& out, const Geometry& g, const Expected& e
 }
 
 TEST_F(CEntryTest, RegistersTheSuitesFunctionsThroughTheCEntry) {
-  EXPECT_EQ(host.entryName(), "avisynth_c_plugin_init");
+  EXPECT_STREQ(plugin.name, "avisynth_c_plugin_init");
   EXPECT_EQ(description, kDescription);
-  ASSERT_EQ(host.registrations().size(), size_t(kFunctionCount));
+  ASSERT_EQ(host.registrationCount(), kFunctionCount);
   for (int i = 0; i < kFunctionCount; ++i) {
-    const Registration& r = host.registrations()[size_t(i)];
-    EXPECT_EQ(r.name, kFunctions[i].name);
-    EXPECT_EQ(r.parameters, kFunctions[i].parameters);
-    EXPECT_EQ(r.apply, host.registrations()[0].apply) << "one creator serves every row";
+    const Registration& r = host.registration(i);
+    EXPECT_STREQ(r.name, kFunctions[i].name);
+    EXPECT_STREQ(r.parameters, kFunctions[i].parameters);
+    EXPECT_EQ(r.apply, host.registration(0).apply) << "one creator serves every row";
   }
 }
 
@@ -112,17 +98,19 @@ void checkOutput(Host& host, const OutputCase& c) {
   const ClipValue filter = callOrFail(host, f.name, argumentsFor(f, clips, c.integers));
   if (!filter) return;
   std::vector<FrameBytes> inputs;
-  for (const ClipValue& clip : clips) inputs.push_back(host.getFrame(clip, kFrameNumber).bytes);
+  for (const ClipValue& clip : clips) {
+    inputs.push_back(captureFrame(host, clip, kFrameNumber).bytes);
+  }
 
-  const FrameResult out = host.getFrame(filter, kFrameNumber);
+  const CapturedFrame out = captureFrame(host, filter, kFrameNumber);
   ASSERT_TRUE(out.ok) << out.error;
   const bool inPlace = f.writesInPlace && c.policy == FrameSharing::writable;
-  EXPECT_EQ(out.madeBy, inPlace ? "1" : "") << "written in place into the first clip's frame";
+  EXPECT_EQ(out.madeBy, inPlace ? 1 : 0) << "written in place into the first clip's frame";
   EXPECT_TRUE(sameBytes(out.bytes, expectedOutput(f, inputs, c.integers, inPlace)));
   // A source frame that others hold is read, never written.
   if (c.policy == FrameSharing::shared) {
     for (size_t i = 0; i < clips.size(); ++i) {
-      EXPECT_TRUE(sameBytes(host.getFrame(clips[i], kFrameNumber).bytes, inputs[i]));
+      EXPECT_TRUE(sameBytes(captureFrame(host, clips[i], kFrameNumber).bytes, inputs[i]));
     }
   }
 }
@@ -161,14 +149,14 @@ TEST_F(CEntryTest, EveryFunctionFetchesItsFramesInItsOrder) {
       clips.push_back(
           patternClip(host, kEveryDayGeometry, i + 1, LumaPattern::hashed, FrameSharing::writable));
     }
-    const size_t before = host.fetchedClips().size();
+    const size_t before = logged(host.fetches()).size();
     const ClipValue filter = callOrFail(host, f.name, argumentsFor(f, clips));
-    EXPECT_EQ(host.fetchedClips().size(), before) << "construction fetched a frame";
-    EXPECT_TRUE(host.getFrame(filter, kFrameNumber).ok);
-    const std::vector<std::string> log = host.fetchedClips();
-    std::vector<std::string> expected;
-    for (int i = 0; i < f.clipCount; ++i) expected.push_back(std::to_string(f.fetchOrder[i] + 1));
-    EXPECT_EQ(std::vector<std::string>(log.begin() + ptrdiff_t(before), log.end()), expected);
+    EXPECT_EQ(logged(host.fetches()).size(), before) << "construction fetched a frame";
+    EXPECT_TRUE(captureFrame(host, filter, kFrameNumber).ok);
+    const std::vector<int> log = logged(host.fetches());
+    std::vector<int> expected;
+    for (int i = 0; i < f.clipCount; ++i) expected.push_back(f.fetchOrder[i] + 1);
+    EXPECT_EQ(std::vector<int>(log.begin() + ptrdiff_t(before), log.end()), expected);
   }
 }
 
@@ -190,7 +178,7 @@ TEST_F(CEntryTest, WorkedValues) {
       ClipValue result = callOrFail(host, f->name, argumentsFor(*f, clips, value.integers));
       if (value.outer && result) result = callOrFail(host, value.outer, {result});
       if (!result) continue;
-      expectLumaRows(host.getFrame(result, kFrameNumber), g,
+      expectLumaRows(captureFrame(host, result, kFrameNumber), g,
                      [&](int, int) { return value.output; });
     }
   }
@@ -208,9 +196,9 @@ void checkExpression(Host& host, const Expression& e, const Geometry& g, FrameSh
   if (!result) return;
   std::vector<FrameBytes> inputs;
   for (const ClipValue& source : sources) {
-    inputs.push_back(host.getFrame(source, kFrameNumber).bytes);
+    inputs.push_back(captureFrame(host, source, kFrameNumber).bytes);
   }
-  expectLumaRows(host.getFrame(result, kFrameNumber), g, [&](int x, int y) {
+  expectLumaRows(captureFrame(host, result, kFrameNumber), g, [&](int x, int y) {
     uint8_t in[kMaxClips] = {0, 0, 0};
     for (size_t i = 0; i < inputs.size(); ++i) in[i] = inputs[i].y.at(x, y);
     return e.expected(in);
@@ -251,13 +239,13 @@ TEST_F(CEntryTest, ConstructionChecksAnswerTheFirstFailureAndKeepNoReference) {
         const ClipShape& shape = situation.clips[i];
         clips.push_back(host.sourceClip(
             videoInfo(shape.width, shape.height, kFrameCount, unsigned(shape.pixelType)),
-            uint32_t(i + 1), FrameSharing::shared, std::to_string(i + 1)));
+            pattern8(i + 1, LumaPattern::hashed), FrameSharing::shared));
       }
       {
-        const CallResult result = host.call(f.name, argumentsFor(f, clips, {{1, 2}}));
+        const CallResult result = call(host, f.name, argumentsFor(f, clips, {{1, 2}}));
         if (expected) {
           EXPECT_FALSE(result.clip);
-          EXPECT_EQ(result.error, expected);
+          EXPECT_STREQ(result.error, expected);
         } else {
           EXPECT_TRUE(result.clip) << result.error;
           EXPECT_EQ(result.clip.references(), 1);
@@ -292,21 +280,23 @@ TEST_F(CEntryTest, AFailureAtEveryHostCallInGetFrameReleasesEveryFrameOfTheCall)
       const ClipValue filter = callOrFail(host, f.name, argumentsFor(f, clips, integers));
       ASSERT_TRUE(filter);
       std::vector<FrameBytes> inputs;
-      for (const ClipValue& clip : clips) inputs.push_back(host.getFrame(clip, kFrameNumber).bytes);
+      for (const ClipValue& clip : clips) {
+        inputs.push_back(captureFrame(host, clip, kFrameNumber).bytes);
+      }
       const FrameBytes inPlace = expectedOutput(f, inputs, integers, true);
       const FrameBytes newFrame = expectedOutput(f, inputs, integers, false);
 
       host.failFallibleCall(0);
-      ASSERT_TRUE(host.getFrame(filter, kFrameNumber).ok);
-      const long calls = host.fallibleCalls();
+      ASSERT_TRUE(captureFrame(host, filter, kFrameNumber).ok);
+      const int calls = host.fallibleCalls();
       // A fetch for each clip, a write address, and a new frame unless
       // written in place.
       EXPECT_EQ(calls,
                 f.clipCount + 1 + (f.writesInPlace && policy == FrameSharing::writable ? 0 : 1));
-      for (long k = 1; k <= calls + 1; ++k) {
+      for (int k = 1; k <= calls + 1; ++k) {
         SCOPED_TRACE(::testing::Message() << "fallible host call " << k << " of " << calls);
         host.failFallibleCall(k);
-        const FrameResult out = host.getFrame(filter, kFrameNumber);
+        const CapturedFrame out = captureFrame(host, filter, kFrameNumber);
         host.failFallibleCall(0);
         if (out.ok) {
           EXPECT_TRUE(out.bytes == newFrame || (out.bytes == inPlace && k > calls));
@@ -328,8 +318,8 @@ TEST_F(CEntryTest, AFailureAtEveryHostCallInGetFrameReleasesEveryFrameOfTheCall)
 TEST_F(CEntryTest, AFreedFilterReleasesItsExtraClipsInReverseOrderThenTheFirst) {
   for (const FunctionFacts& f : kFunctions) {
     SCOPED_TRACE(f.name);
-    const long freedBefore = host.counts().filtersFreed;
-    const size_t destroyedBefore = host.destroyedClips().size();
+    const int freedBefore = host.counts().filtersFreed;
+    const size_t destroyedBefore = logged(host.destructions()).size();
     ClipValue filter;
     {
       std::vector<ClipValue> clips;
@@ -338,19 +328,18 @@ TEST_F(CEntryTest, AFreedFilterReleasesItsExtraClipsInReverseOrderThenTheFirst) 
             patternClip(host, {128, 2, 128}, i + 1, LumaPattern::hashed, FrameSharing::writable));
       }
       filter = callOrFail(host, f.name, argumentsFor(f, clips, {{7, 8}}));
-      for (int n : {0, 1, 2, 1}) EXPECT_TRUE(host.getFrame(filter, n).ok);
+      for (int n : {0, 1, 2, 1}) EXPECT_TRUE(captureFrame(host, filter, n).ok);
     }
-    EXPECT_EQ(host.destroyedClips().size(), destroyedBefore)
+    EXPECT_EQ(logged(host.destructions()).size(), destroyedBefore)
         << "a clip was destroyed while the filter held it";
     filter = ClipValue();
     EXPECT_EQ(host.counts().filtersFreed, freedBefore + 1);
-    std::vector<std::string> expected;
-    for (int i = f.clipCount; i > 1; --i) expected.push_back(std::to_string(i));
-    expected.push_back("1");
-    const std::vector<std::string> destroyed = host.destroyedClips();
-    EXPECT_EQ(
-        std::vector<std::string>(destroyed.begin() + ptrdiff_t(destroyedBefore), destroyed.end()),
-        expected);
+    std::vector<int> expected;
+    for (int i = f.clipCount; i > 1; --i) expected.push_back(i);
+    expected.push_back(1);
+    const std::vector<int> destroyed = logged(host.destructions());
+    EXPECT_EQ(std::vector<int>(destroyed.begin() + ptrdiff_t(destroyedBefore), destroyed.end()),
+              expected);
   }
 }
 
@@ -370,8 +359,8 @@ TEST_F(CEntryTest, TheFilterRecordPassesTheFirstClipThrough) {
     extraInfo.fps_denominator = 1001;
     std::vector<ClipValue> clips;
     for (int i = 0; i < f.clipCount; ++i) {
-      clips.push_back(host.sourceClip(i == 0 ? firstInfo : extraInfo, uint32_t(i + 1),
-                                      FrameSharing::shared, std::to_string(i + 1)));
+      clips.push_back(host.sourceClip(i == 0 ? firstInfo : extraInfo,
+                                      pattern8(i + 1, LumaPattern::hashed), FrameSharing::shared));
     }
     const ClipValue filter = callOrFail(host, f.name, argumentsFor(f, clips, {{1, 1}}));
     const AVS_FilterInfo* fi = filter.filterInfo();

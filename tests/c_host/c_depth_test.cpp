@@ -58,11 +58,11 @@ TEST_F(CEntryTest, WorkedValuesAtTenAndSixteenBits) {
       for (int i = 0; i < f->clipCount; ++i) {
         clips.push_back(constantDepthClip(host, format, g, i + 1, value.clips[i], policy));
       }
-      CallResult result = host.call(f->name, argumentsFor(*f, clips, value.integers));
+      CallResult result = call(host, f->name, argumentsFor(*f, clips, value.integers));
       ASSERT_TRUE(result.clip) << result.error;
-      if (value.outer) result = host.call(value.outer, {result.clip});
+      if (value.outer) result = call(host, value.outer, {result.clip});
       ASSERT_TRUE(result.clip) << result.error;
-      const FrameResult out = host.getFrame(result.clip, kFrameNumber);
+      const CapturedFrame out = captureFrame(host, result.clip, kFrameNumber);
       ASSERT_TRUE(out.ok) << out.error;
       for (int y = 0; y < g.height; ++y) {
         for (int x = 0; x < g.width; ++x) {

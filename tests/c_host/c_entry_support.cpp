@@ -26,7 +26,11 @@ bool reportDifference(const char* name, const PlaneBytes& actual, const PlaneByt
 
 }  // namespace
 
-void CEntryTest::SetUp() { description = host.loadPlugin(QUORVANT_PLUGIN_PATH); }
+void CEntryTest::SetUp() {
+  ASSERT_TRUE(plugin.cInterface) << "no C entry in " << QUORVANT_PLUGIN_PATH;
+  ASSERT_NE(host.description(), nullptr) << "the entry answered null";
+  description = host.description();
+}
 
 void CEntryTest::TearDown() {
   const HostCounts counts = host.counts();
@@ -37,6 +41,59 @@ void CEntryTest::TearDown() {
   EXPECT_EQ(counts.framesReturnedWithError, 0);
   EXPECT_EQ(counts.deadEnvironmentUses, 0);
   EXPECT_EQ(counts.nullFramesWithoutError, 0);
+}
+
+AVS_VideoInfo videoInfo(int width, int height, int frames, unsigned pixelType) {
+  AVS_VideoInfo vi = {};
+  vi.width = width;
+  vi.height = height;
+  vi.fps_numerator = 25;
+  vi.fps_denominator = 1;
+  vi.num_frames = frames;
+  vi.pixel_type = int(pixelType);
+  return vi;
+}
+
+bool FrameBytes::operator==(const FrameBytes& other) const {
+  auto same = [](const PlaneBytes& a, const PlaneBytes& b) {
+    return a.pitch == b.pitch && a.rowSize == b.rowSize && a.height == b.height &&
+           a.bytes == b.bytes;
+  };
+  return same(y, other.y) && same(u, other.u) && same(v, other.v) && same(a, other.a);
+}
+
+CapturedFrame captureFrame(Host& host, const ClipValue& clip, int n) {
+  const avsc::FrameResult result = host.getFrame(clip, n);
+  CapturedFrame captured;
+  if (!result.frame) {
+    captured.error = result.error;
+    return captured;
+  }
+  captured.ok = true;
+  captured.properties = result.frame.properties();
+  captured.madeBy = result.frame.madeBy();
+  PlaneBytes* const planes[avsc::kFramePlanes] = {&captured.bytes.y, &captured.bytes.u,
+                                                  &captured.bytes.v, &captured.bytes.a};
+  for (int p = 0; p < avsc::kFramePlanes; ++p) {
+    const avsc::PlaneLayout& layout = result.frame.layout(p);
+    PlaneBytes& plane = *planes[p];
+    plane.pitch = layout.pitch;
+    plane.rowSize = layout.rowSize;
+    plane.height = layout.height;
+    const uint8_t* start = result.frame.bytes(p);
+    if (start) plane.bytes.assign(start, start + size_t(layout.pitch) * size_t(layout.height));
+  }
+  return captured;
+}
+
+CallResult call(Host& host, const char* name, const std::vector<Argument>& args) {
+  std::vector<AVS_Value> values;
+  for (const Argument& arg : args) values.push_back(arg.value);
+  return host.call(name, values.data(), int(values.size()));
+}
+
+std::vector<int> logged(const avsc::ClipLog& log) {
+  return std::vector<int>(log.ids(), log.ids() + log.count());
 }
 
 std::vector<Argument> argumentsFor(const FunctionFacts& function,
@@ -58,10 +115,10 @@ ClipValue buildExpression(Host& host, const Expression& expression,
                           const std::vector<ClipValue>& sources) {
   std::vector<ClipValue> results;
   for (int k = 0; k < expression.callCount; ++k) {
-    const Call& call = expression.calls[k];
+    const Call& step = expression.calls[k];
     std::vector<Argument> args;
-    for (int a = 0; a < call.argumentCount; ++a) {
-      const quorvant::test::Argument& argument = call.arguments[a];
+    for (int a = 0; a < step.argumentCount; ++a) {
+      const quorvant::test::Argument& argument = step.arguments[a];
       switch (argument.kind) {
         case quorvant::test::Argument::source:
           args.emplace_back(sources.at(size_t(argument.value)));
@@ -74,9 +131,9 @@ ClipValue buildExpression(Host& host, const Expression& expression,
           break;
       }
     }
-    CallResult result = host.call(call.function, args);
+    CallResult result = call(host, step.function, args);
     if (!result.clip) {
-      ADD_FAILURE() << expression.text << ": " << call.function << ": " << result.error;
+      ADD_FAILURE() << expression.text << ": " << step.function << ": " << result.error;
       return ClipValue();
     }
     results.push_back(std::move(result.clip));
@@ -88,7 +145,7 @@ std::vector<ClipValue> sourceClips(Host& host, const AVS_VideoInfo& vi, int coun
                                    FrameSharing policy) {
   std::vector<ClipValue> clips;
   for (int i = 1; i <= count; ++i) {
-    clips.push_back(host.sourceClip(vi, uint32_t(i), policy, std::to_string(i)));
+    clips.push_back(host.sourceClip(vi, pattern8(i, LumaPattern::hashed), policy));
   }
   return clips;
 }
@@ -136,41 +193,26 @@ namespace {
 
 constexpr int kDepthFrame = 5;
 
-ClipValue clipOfFormat(Host& host, const PixelFormat& format, const Geometry& g, int id,
-                       FrameSharing policy, SourceBytes bytes) {
+ClipValue clipOfFormat(Host& host, const PixelFormat& format, const Geometry& g,
+                       FrameSharing policy, const SourcePattern& pattern) {
   const int pitch = g.pitch * bytesPerSampleAt(format.bits);
-  return host.sourceClip(videoInfo(g.width, g.height, 10, unsigned(format.pixelType)),
-                         std::move(bytes), policy, std::to_string(id), pitch,
-                         depthClipProperties(id));
+  return host.sourceClip(videoInfo(g.width, g.height, 10, unsigned(format.pixelType)), pattern,
+                         policy, pitch);
 }
 
 }  // namespace
 
-FrameProperties depthClipProperties(int id) { return {{"_Matrix", id}, {"QuorvantSource", id}}; }
-
 ClipValue depthClip(Host& host, const PixelFormat& format, const Geometry& g, int id,
                     SampleRange range, FrameSharing policy) {
-  // The high byte of a luma sample keeps bits - 8 bits, unless every
-  // two-byte value is wanted.
-  const int highMask =
-      range == SampleRange::anyTwoBytes || format.bits <= 8 ? 0xFF : (1 << (format.bits - 8)) - 1;
-  const bool twoBytes = bytesPerSampleAt(format.bits) == 2;
-  return clipOfFormat(host, format, g, id, policy,
-                      [id, highMask, twoBytes](int plane, int n, int x, int y) -> uint8_t {
-                        const uint8_t byte = sourceByte(uint32_t(id), plane, n, x, y);
-                        if (plane != AVS_PLANAR_Y || !twoBytes || x % 2 == 0) return byte;
-                        return uint8_t(byte & highMask);
-                      });
+  return clipOfFormat(host, format, g, policy,
+                      SourcePattern{id, LumaPattern::hashed, 0, format.bits, range});
 }
 
 ClipValue constantDepthClip(Host& host, const PixelFormat& format, const Geometry& g, int id,
                             int value, FrameSharing policy) {
-  const bool twoBytes = bytesPerSampleAt(format.bits) == 2;
-  return clipOfFormat(host, format, g, id, policy,
-                      [id, value, twoBytes](int plane, int n, int x, int y) -> uint8_t {
-                        if (plane != AVS_PLANAR_Y) return sourceByte(uint32_t(id), plane, n, x, y);
-                        return uint8_t(twoBytes && x % 2 ? value >> 8 : value);
-                      });
+  return clipOfFormat(
+      host, format, g, policy,
+      SourcePattern{id, LumaPattern::constant, value, format.bits, SampleRange::anyTwoBytes});
 }
 
 void checkDepthOutput(Host& host, const FunctionFacts& f, const PixelFormat& format,
@@ -186,23 +228,23 @@ void checkDepthOutput(Host& host, const FunctionFacts& f, const PixelFormat& for
   std::vector<ClipValue> clips;
   for (int i = 0; i < f.clipCount; ++i)
     clips.push_back(depthClip(host, format, g, i + 1, range, policy));
-  const CallResult call = host.call(f.name, argumentsFor(f, clips, integers));
-  ASSERT_TRUE(call.clip) << call.error;
+  const CallResult result = call(host, f.name, argumentsFor(f, clips, integers));
+  ASSERT_TRUE(result.clip) << result.error;
   std::vector<FrameBytes> inputs;
-  for (const ClipValue& clip : clips) inputs.push_back(host.getFrame(clip, kDepthFrame).bytes);
+  for (const ClipValue& clip : clips) inputs.push_back(captureFrame(host, clip, kDepthFrame).bytes);
 
-  const FrameResult out = host.getFrame(call.clip, kDepthFrame);
+  const CapturedFrame out = captureFrame(host, result.clip, kDepthFrame);
   ASSERT_TRUE(out.ok) << out.error;
   const bool inPlace = f.writesInPlace && policy == FrameSharing::writable;
-  EXPECT_EQ(out.madeBy, inPlace ? "1" : "") << "written in place into the first clip's frame";
+  EXPECT_EQ(out.madeBy, inPlace ? 1 : 0) << "written in place into the first clip's frame";
   EXPECT_TRUE(sameBytes(out.bytes, expectedOutput(f, inputs, integers, inPlace, format.bits)));
   const bool carried = inPlace || host.offersPropertyFrames();
-  EXPECT_EQ(out.properties, carried ? depthClipProperties(1) : FrameProperties{})
+  EXPECT_EQ(out.properties, carried ? sourceProperties(1, kDepthFrame) : 0)
       << "the first clip's frame properties";
   // A source frame that others hold is read, never written.
   if (policy == FrameSharing::shared) {
     for (size_t i = 0; i < clips.size(); ++i) {
-      EXPECT_TRUE(sameBytes(host.getFrame(clips[i], kDepthFrame).bytes, inputs[i]));
+      EXPECT_TRUE(sameBytes(captureFrame(host, clips[i], kDepthFrame).bytes, inputs[i]));
     }
   }
 }

@@ -15,19 +15,22 @@ namespace quorvant::test::c_host {
 namespace {
 
 TEST_F(CEntryTest, EveryEnvironmentThatLoadsTheLibraryRegistersTheFunctions) {
-  Host other;
-  EXPECT_EQ(other.loadPlugin(QUORVANT_PLUGIN_PATH), description);
-  ASSERT_EQ(other.registrations().size(), host.registrations().size());
-  for (size_t i = 0; i < host.registrations().size(); ++i) {
-    EXPECT_EQ(other.registrations()[i].name, host.registrations()[i].name);
+  Host other(plugin);
+  ASSERT_NE(other.description(), nullptr);
+  EXPECT_EQ(other.description(), description);
+  ASSERT_EQ(other.registrationCount(), host.registrationCount());
+  for (int i = 0; i < host.registrationCount(); ++i) {
+    EXPECT_STREQ(other.registration(i).name, host.registration(i).name);
   }
+  const SourcePattern pattern = pattern8(3, LumaPattern::hashed);
   for (Host* each : {&host, &other}) {
-    const ClipValue source = each->sourceClip(videoInfo(128, 2, 1), 3, FrameSharing::writable);
-    const CallResult result = each->call("Sign", {source});
+    const ClipValue source =
+        each->sourceClip(videoInfo(128, 2, 1), pattern, FrameSharing::writable);
+    const CallResult result = call(*each, "Sign", {source});
     ASSERT_TRUE(result.clip) << result.error;
-    const FrameResult frame = each->getFrame(result.clip, 0);
+    const CapturedFrame frame = captureFrame(*each, result.clip, 0);
     ASSERT_TRUE(frame.ok) << frame.error;
-    EXPECT_EQ(frame.bytes.y.at(127, 1), sourceByte(3, AVS_PLANAR_Y, 0, 127, 1) ^ 0x80);
+    EXPECT_EQ(frame.bytes.y.at(127, 1), sourceByte(pattern, kPlaneY, 0, 127, 1) ^ 0x80);
   }
   const HostCounts counts = other.counts();
   EXPECT_EQ(counts.clips + counts.frames + counts.deadEnvironmentUses, 0);
@@ -71,16 +74,19 @@ TEST_P(CEntryForms, TakeTheWidestFormTheHostsFlagsAllow) {
   for (const char* format : {"YV12", "YUV420P16"}) {
     SCOPED_TRACE(format);
     // A shared source keeps its frame: the stepped request makes no source frame.
-    const ClipValue source = host.sourceClip(
-        videoInfo(256, 4, 1, pixelFormatNamed(format)->pixelType), 7, FrameSharing::shared);
-    const CallResult result = host.call("Sign", {source});
+    const PixelFormat& pixelFormat = *pixelFormatNamed(format);
+    const SourcePattern pattern = {7, LumaPattern::hashed, 0, pixelFormat.bits,
+                                   SampleRange::withinDepth};
+    const ClipValue source = host.sourceClip(videoInfo(256, 4, 1, unsigned(pixelFormat.pixelType)),
+                                             pattern, FrameSharing::shared);
+    const CallResult result = call(host, "Sign", {source});
     ASSERT_TRUE(result.clip) << result.error;
-    ASSERT_TRUE(host.getFrame(result.clip, 0).ok);
-    FrameResult frame;
+    ASSERT_TRUE(captureFrame(host, result.clip, 0).ok);
+    CapturedFrame frame;
     const ExecutedEncodings seen =
-        encodingsExecuted(entry, [&] { frame = host.getFrame(result.clip, 0); });
+        encodingsExecuted(entry, [&] { frame = captureFrame(host, result.clip, 0); });
     ASSERT_TRUE(frame.ok) << frame.error;
-    EXPECT_EQ(frame.bytes.y.at(255, 3), sourceByte(7, AVS_PLANAR_Y, 0, 255, 3) ^ 0x80);
+    EXPECT_EQ(frame.bytes.y.at(255, 3), sourceByte(pattern, kPlaneY, 0, 255, 3) ^ 0x80);
     EXPECT_GT(seen.instructions, 0);
     const bool avx512 = c.form == InstructionSet::avx512;
     const bool avx2 = c.form == InstructionSet::avx2;

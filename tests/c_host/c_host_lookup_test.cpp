@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include "conformance/avisynth_c/test_host.h"
 #include "hosts/avisynth_c/host_lookup.h"
-#include "tests/c_host/c_test_host.h"
 
 namespace quorvant::test::c_host {
 namespace {
@@ -25,7 +25,7 @@ TEST(CHostLookup, FindsEveryFunctionWhereverTheAddressLies) {
     const void* address;
   };
   const Case cases[] = {
-      {"in the host library", reinterpret_cast<const void*>(&quorvant_c_test_host_smoke)},
+      {"in the host library", reinterpret_cast<const void*>(&avsc::Host::offersPropertyFrames)},
       {"in a library without the functions", reinterpret_cast<const void*>(&strlen)},
       {"nowhere", nullptr},
   };

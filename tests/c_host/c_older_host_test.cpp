@@ -11,7 +11,7 @@ namespace {
 
 TEST_F(CEntryTest, AnOlderHostGetsEveryFunctionAtEveryDepth) {
   ASSERT_FALSE(host.offersPropertyFrames());
-  ASSERT_EQ(host.registrations().size(), size_t(kFunctionCount));
+  ASSERT_EQ(host.registrationCount(), kFunctionCount);
   const Geometry g = {130, 3, 144};
   for (const char* name : {"YV12", "YUV420P10", "Y16", "YUVA444P16"}) {
     for (const FunctionFacts& f : kFunctions) {

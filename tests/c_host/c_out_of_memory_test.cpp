@@ -20,18 +20,19 @@ TEST_F(CEntryTest, CreatorWithoutStorageAnswersOutOfMemoryAndKeepsNothing) {
       resetRefusedNothrowRequests();
       const CallResult result = [&] {
         const NothrowNewFails noStorage;
-        return host.call(function.name, argumentsFor(function, clips));
+        return call(host, function.name, argumentsFor(function, clips));
       }();
       EXPECT_FALSE(result.clip);
-      EXPECT_EQ(result.error, function.outOfMemory);
+      EXPECT_STREQ(result.error, function.outOfMemory);
       EXPECT_EQ(refusedNothrowRequests(), 1);
       for (const ClipValue& clip : clips) EXPECT_EQ(clip.references(), 1);
       EXPECT_EQ(host.counts().handles, 0);
     }
   }
   host.setCpuFlags(kAllCpuFlags);
-  const ClipValue clip = host.sourceClip(videoInfo(128, 4, 1), 1, FrameSharing::writable);
-  EXPECT_TRUE(host.call("Sign", {clip}).clip);
+  const ClipValue clip = host.sourceClip(videoInfo(128, 4, 1), pattern8(1, LumaPattern::hashed),
+                                         FrameSharing::writable);
+  EXPECT_TRUE(call(host, "Sign", {clip}).clip);
 }
 
 }  // namespace

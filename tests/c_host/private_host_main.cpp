@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 #include <stdio.h>
 
+#include "conformance/avisynth_c/run.h"
 #include "conformance/facts.h"
 #include "hosts/avisynth_c/host_lookup.h"
 
@@ -34,8 +35,8 @@ int main(int argc, char** argv) {
   }
   check(!dlsym(RTLD_DEFAULT, "avs_get_frame"), "the host's functions are not global");
 
-  using Smoke = int (*)(const char*);
-  const auto smoke = reinterpret_cast<Smoke>(dlsym(host, "quorvant_c_test_host_smoke"));
+  using namespace quorvant::test::avsc;
+  const auto smoke = reinterpret_cast<SmokeRun>(dlsym(host, kSmokeRunName));
   check(smoke && smoke(argv[3]) == quorvant::test::kFunctionCount,
         "the plugin's entry finds the host's functions and Sign gives its bytes");
 

@@ -56,7 +56,7 @@ tar -xzf "$(only_file "$dist/quorvant-$version-linux-$arch.tar.gz")" -C "$prefix
 [ "$(grep -c FRAME "$scratch/example.y4m")" -ge 150 ] || fail "the example made too few frames"
 library="$prefix/lib/avisynth/libquorvant.so"
 "$build/conformance/quorvant_c_conformance" \
-  "$build/conformance/libquorvant_c_conformance_host.so" "$library" | tail -n 1
+  "$build/conformance/libquorvant_c_test_host_private.so" "$library" | tail -n 1
 "$build/conformance/quorvant_conformance" "$library" | tail -n 1
 
 step "the Windows zip, opened"
