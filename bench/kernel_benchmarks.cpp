@@ -75,8 +75,9 @@ void runCopy(benchmark::State& state, const ScriptFunction& operation, FrameSize
       int64_t(double(state.iterations()) * bytesMoved(operation, rowBytes, size.height)));
 }
 
-// Every operation at every size of `sizes`, with each form this processor
-// runs and the copy, under the names `kernelKind` and `copyKind`.
+// Every operation at every size of `sizes`, with each form of its own that
+// this processor runs and the copy, under the names `kernelKind` and
+// `copyKind`.
 template <size_t kSizes>
 void registerSizes(const std::array<FrameSize, kSizes>& sizes, int sampleBytes,
                    const char* kernelKind, const char* copyKind) {
@@ -89,6 +90,7 @@ void registerSizes(const std::array<FrameSize, kSizes>& sizes, int sampleBytes,
       const ScriptFunction& operation = *row;
       for (InstructionSet set : sets) {
         if (!isBuilt(set) || !processorHas(features, set)) continue;
+        if (!hasOwnForm(operation.operation, set, sampleBytes)) continue;
         benchmark::RegisterBenchmark(
             benchmarkName(kernelKind, operation.name, size, instructionSetName(set)).c_str(),
             [&operation, size, set, sampleBytes](benchmark::State& state) {

@@ -1,8 +1,9 @@
 // The per-sample luma operations that the row kernels compute, listed once.
-// Each entry of QUORVANT_OPERATIONS expands, where the kernels are declared
-// and tabled, into every form of the operation; the table of script functions
-// (filters/function_table.h) says which function uses which, with how many
-// inputs and amounts.
+// Each entry of QUORVANT_OPERATIONS expands, where the scalar forms are
+// tabled (kernels/scalar.cpp), into the operation's scalar forms, which every
+// operation has; a vector set's file tables the forms it has. The table of
+// script functions (filters/function_table.h) says which function uses which
+// operation, with how many inputs and amounts.
 #ifndef QUORVANT_KERNELS_OPERATION_H
 #define QUORVANT_KERNELS_OPERATION_H
 

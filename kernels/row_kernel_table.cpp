@@ -1,69 +1,85 @@
 // The kernel table: for every instruction set, sample size and operation,
-// the form of the operation's row kernel, made from the list of operations.
+// the set's own form where its file has one, else that of the next set down.
+#include "kernels/row_forms.h"
 #include "kernels/row_kernels.h"
 
 namespace quorvant {
 namespace {
 
-// Every operation's form with one suffix, in the order of Operation.
-#define QUORVANT_FORM(name, suffix) name##suffix,
-#define QUORVANT_FORMS(suffix) \
-  { QUORVANT_OPERATIONS(QUORVANT_FORM, suffix) }
-
-// Indexed by InstructionSet, then by sample size (one byte, two bytes), then
-// by Operation. An x86 set that was not built, or has no forms for a sample
-// size, has those of the set below it; NEON where it was not built has the
-// scalar forms.
-constexpr RowKernel kRowKernels[][2][kOperationCount] = {
-    {QUORVANT_FORMS(_scalar), QUORVANT_FORMS(_16_scalar)},
+// The forms of a set, null where it was not built.
+const RowForms* formsOf(InstructionSet set) {
+  switch (set) {
+    case InstructionSet::scalar:
+      return &kScalarForms;
 #if QUORVANT_HAS_MMX_KERNELS
-    {QUORVANT_FORMS(_mmx), QUORVANT_FORMS(_16_scalar)},
-#else
-    {QUORVANT_FORMS(_scalar), QUORVANT_FORMS(_16_scalar)},
+    case InstructionSet::mmx:
+      return &kMmxForms;
 #endif
 #if QUORVANT_HAS_SSE2_KERNELS
-    {QUORVANT_FORMS(_sse2), QUORVANT_FORMS(_16_sse2)},
-#else
-    {QUORVANT_FORMS(_scalar), QUORVANT_FORMS(_16_scalar)},
+    case InstructionSet::sse2:
+      return &kSse2Forms;
 #endif
 #if QUORVANT_HAS_AVX2_KERNELS
-    {QUORVANT_FORMS(_avx2), QUORVANT_FORMS(_16_avx2)},
-#elif QUORVANT_HAS_SSE2_KERNELS
-    {QUORVANT_FORMS(_sse2), QUORVANT_FORMS(_16_sse2)},
-#else
-    {QUORVANT_FORMS(_scalar), QUORVANT_FORMS(_16_scalar)},
+    case InstructionSet::avx2:
+      return &kAvx2Forms;
 #endif
 #if QUORVANT_HAS_AVX512_KERNELS
-    {QUORVANT_FORMS(_avx512), QUORVANT_FORMS(_16_avx512)},
-#elif QUORVANT_HAS_AVX2_KERNELS
-    {QUORVANT_FORMS(_avx2), QUORVANT_FORMS(_16_avx2)},
-#elif QUORVANT_HAS_SSE2_KERNELS
-    {QUORVANT_FORMS(_sse2), QUORVANT_FORMS(_16_sse2)},
-#else
-    {QUORVANT_FORMS(_scalar), QUORVANT_FORMS(_16_scalar)},
+    case InstructionSet::avx512:
+      return &kAvx512Forms;
 #endif
 #if QUORVANT_HAS_NEON_KERNELS
-    {QUORVANT_FORMS(_neon), QUORVANT_FORMS(_16_neon)},
-#else
-    {QUORVANT_FORMS(_scalar), QUORVANT_FORMS(_16_scalar)},
+    case InstructionSet::neon:
+      return &kNeonForms;
 #endif
-};
+    default:
+      return nullptr;
+  }
+}
 
-#undef QUORVANT_FORMS
-#undef QUORVANT_FORM
+// The set whose forms stand in where a set has none: the next one down in
+// its processor family, whose instructions the set's processors all have.
+InstructionSet setBelow(InstructionSet set) {
+  switch (set) {
+    case InstructionSet::avx512:
+      return InstructionSet::avx2;
+    case InstructionSet::avx2:
+      return InstructionSet::sse2;
+    case InstructionSet::sse2:
+      return InstructionSet::mmx;
+    default:
+      return InstructionSet::scalar;
+  }
+}
 
-static_assert(sizeof kRowKernels / sizeof kRowKernels[0] == int(InstructionSet::neon) + 1,
-              "one row of forms per instruction set");
+// The set's own form; null where it has none.
+RowKernel ownForm(Operation operation, InstructionSet set, int sampleBytes) {
+  const RowForms* forms = formsOf(set);
+  return forms ? forms->bySampleSize[sampleBytes > 1 ? 1 : 0][int(operation)] : nullptr;
+}
 
 }  // namespace
 
 RowKernel rowKernel(Operation operation, InstructionSet set, int sampleBytes) {
-  return kRowKernels[int(set)][sampleBytes > 1 ? 1 : 0][int(operation)];
+  // Ends at the scalar forms, which every operation has.
+  while (!ownForm(operation, set, sampleBytes)) set = setBelow(set);
+  return ownForm(operation, set, sampleBytes);
+}
+
+bool hasOwnForm(Operation operation, InstructionSet set, int sampleBytes) {
+  return ownForm(operation, set, sampleBytes) != nullptr;
+}
+
+RowKernel rowKernelFor(Operation operation, const ProcessorFeatures& features,
+                       InstructionSet ceiling, int sampleBytes) {
+  InstructionSet set = chooseInstructionSet(features, ceiling);
+  while (!ownForm(operation, set, sampleBytes)) {
+    set = chooseInstructionSet(features, setBelow(set));
+  }
+  return ownForm(operation, set, sampleBytes);
 }
 
 RowKernel rowKernelForProcessor(Operation operation, InstructionSet ceiling, int sampleBytes) {
-  return rowKernel(operation, chooseInstructionSet(detectProcessorFeatures(), ceiling),
-                   sampleBytes);
+  return rowKernelFor(operation, detectProcessorFeatures(), ceiling, sampleBytes);
 }
 
 }  // namespace quorvant

@@ -1,16 +1,16 @@
 // Row kernels of the luma operations (kernels/operation.h). Each computes
 // samples [0, width) of one output row from the samples at the same index of
-// its input rows. Every form of every operation shares one signature, so
-// that the forms are declared and tabled from the list of operations: the
+// its input rows. Every form of every operation shares one signature: the
 // output row, up to three input rows in the operation's order (those it does
 // not take are not read), the width in samples and the amounts.
 //
-// Forms differ only by suffix: `_scalar`, `_mmx`, `_sse2`, `_avx2`,
-// `_avx512`, `_neon` for 8-bit samples (one byte each) and `_16_scalar`,
-// `_16_sse2`, `_16_avx2`, `_16_avx512`, `_16_neon` for 9- to 16-bit samples
-// (two bytes each, little-endian), whose depth comes in the amounts. The scalar form of each is the
-// reference that every vector form equals byte for byte. The output may be the same row as the
-// first input (in-place use), never a partial overlap. No form reads or writes a byte at or past
+// Forms come by instruction set and sample size: 8-bit samples (one byte
+// each) and 9- to 16-bit samples (two bytes each, little-endian), whose depth
+// comes in the amounts. Every operation has a scalar form of each size, the
+// reference that every vector form equals byte for byte; a vector set may
+// lack an operation's form, and the next set down stands in (finally the
+// scalar form). The output may be the same row as the first input (in-place
+// use), never a partial overlap. No form reads or writes a byte at or past
 // the row's end.
 #ifndef QUORVANT_KERNELS_ROW_KERNELS_H
 #define QUORVANT_KERNELS_ROW_KERNELS_H
@@ -46,49 +46,28 @@ constexpr RowAmounts rowAmountsAtDepth(int bits, long long first, long long seco
 // Bytes of one sample at `bits` bits: 1 up to 8 bits, else 2.
 constexpr int bytesPerSample(int bits) { return bits > 8 ? 2 : 1; }
 
-// Declares the form of operation `name` with the given suffix.
-#define QUORVANT_DECLARE_ROW_FORM(name, suffix)                                \
-  void name##suffix(uint8_t* dst, const uint8_t* first, const uint8_t* second, \
-                    const uint8_t* third, int width, RowAmounts amounts);
-
-QUORVANT_OPERATIONS(QUORVANT_DECLARE_ROW_FORM, _scalar)
-QUORVANT_OPERATIONS(QUORVANT_DECLARE_ROW_FORM, _16_scalar)
-#if QUORVANT_HAS_MMX_KERNELS
-QUORVANT_OPERATIONS(QUORVANT_DECLARE_ROW_FORM, _mmx)
-#endif
-#if QUORVANT_HAS_SSE2_KERNELS
-QUORVANT_OPERATIONS(QUORVANT_DECLARE_ROW_FORM, _sse2)
-QUORVANT_OPERATIONS(QUORVANT_DECLARE_ROW_FORM, _16_sse2)
-#endif
-#if QUORVANT_HAS_AVX2_KERNELS
-QUORVANT_OPERATIONS(QUORVANT_DECLARE_ROW_FORM, _avx2)
-QUORVANT_OPERATIONS(QUORVANT_DECLARE_ROW_FORM, _16_avx2)
-#endif
-#if QUORVANT_HAS_AVX512_KERNELS
-QUORVANT_OPERATIONS(QUORVANT_DECLARE_ROW_FORM, _avx512)
-QUORVANT_OPERATIONS(QUORVANT_DECLARE_ROW_FORM, _16_avx512)
-#endif
-#if QUORVANT_HAS_NEON_KERNELS
-QUORVANT_OPERATIONS(QUORVANT_DECLARE_ROW_FORM, _neon)
-QUORVANT_OPERATIONS(QUORVANT_DECLARE_ROW_FORM, _16_neon)
-#endif
-
-#undef QUORVANT_DECLARE_ROW_FORM
-
 // One row of any operation in any form.
 using RowKernel = void (*)(uint8_t* dst, const uint8_t* first, const uint8_t* second,
                            const uint8_t* third, int width, RowAmounts amounts);
 
 // The kernel table: the form of `operation` for `set` and samples of
-// `sampleBytes` bytes (1 or 2), or, when that set was not built or has no
-// form for such samples, the form of the most capable x86 set below it that
-// has one (for NEON, and at worst, the scalar form).
+// `sampleBytes` bytes (1 or 2); where the set was not built or has no such
+// form, that of the next set down that has one: AVX-512, AVX2, SSE2, MMX,
+// then the scalar form (for NEON, the scalar form).
 RowKernel rowKernel(Operation operation, InstructionSet set, int sampleBytes);
 
-// The form of `operation` that a filter runs on this processor: that of the
-// most capable set that was built, that the processor has and that is not
-// above `ceiling`. It asks the processor, so a filter calls it once, when it
-// is made.
+// Whether `set` was built with a form of its own of `operation` for
+// samples of `sampleBytes` bytes.
+bool hasOwnForm(Operation operation, InstructionSet set, int sampleBytes);
+
+// The form of `operation` that a filter runs on a processor of these
+// features: that of the most capable set that was built with a form of the
+// operation, that the processor has and that is not above `ceiling`.
+RowKernel rowKernelFor(Operation operation, const ProcessorFeatures& features,
+                       InstructionSet ceiling, int sampleBytes);
+
+// The same on this processor. It asks the processor, so a filter calls it
+// once, when it is made.
 RowKernel rowKernelForProcessor(Operation operation, InstructionSet ceiling, int sampleBytes);
 
 }  // namespace quorvant

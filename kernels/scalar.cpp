@@ -1,7 +1,7 @@
-// Scalar forms: the reference for every vector form, one sample per step.
-// The 16-bit forms read and write each sample as two bytes, little-endian,
-// at any address.
-#include "kernels/row_kernels.h"
+// Scalar forms: the reference for every vector form, one sample per step,
+// of every operation. The 16-bit forms read and write each sample as two
+// bytes, little-endian, at any address.
+#include "kernels/row_forms.h"
 
 namespace quorvant {
 namespace {
@@ -15,8 +15,6 @@ inline void setSample(uint8_t* row, int x, int value) {
 
 inline int smaller(int a, int b) { return a < b ? a : b; }
 inline int larger(int a, int b) { return a > b ? a : b; }
-
-}  // namespace
 
 // --- 8-bit samples -------------------------------------------------------------
 
@@ -109,5 +107,12 @@ void simpleAverage_16_scalar(uint8_t* dst, const uint8_t* first, const uint8_t* 
     setSample(dst, x, (sampleAt(first, x) + sampleAt(second, x) + 1) >> 1);
   }
 }
+
+}  // namespace
+
+// Every operation must have both: the list of operations names them all.
+#define QUORVANT_SCALAR_FORMS(name, extra) {Operation::name, name##_scalar, name##_16_scalar},
+constexpr RowForms kScalarForms = rowForms({QUORVANT_OPERATIONS(QUORVANT_SCALAR_FORMS, )});
+#undef QUORVANT_SCALAR_FORMS
 
 }  // namespace quorvant

@@ -2,7 +2,7 @@
 // operation's row of the library's function table, a call's arguments laid
 // out by the row, and the row's formula from the conformance suite's facts
 // (conformance/facts.h, written independently of the library's code), so
-// that none of them keeps a list or a formula of its own.
+// that none of them keeps a list, a formula or worked values of its own.
 #ifndef QUORVANT_TESTS_FUNCTION_ROWS_H
 #define QUORVANT_TESTS_FUNCTION_ROWS_H
 
@@ -48,15 +48,21 @@ std::vector<Value> scriptArguments(const ScriptFunction& function, const std::ve
   return arguments;
 }
 
-// The conformance suite's formula of a row: one output sample from the
-// inputs' samples (the kernel's order) and the amounts as a script gives
-// them (the kernel's order).
-class Formula {
- public:
-  explicit Formula(const ScriptFunction& function) : facts(functionNamed(function.name)) {
-    if (!facts) throw std::invalid_argument(std::string("no facts of ") + function.name);
-    // The facts take clips and integers in argument order: an input's place
-    // there is the count of the row's clips (or amounts) before it.
+// The row of the library's table named `name`; null when there is none.
+inline const ScriptFunction* scriptFunctionNamed(const char* name) {
+  for (const ScriptFunction& function : kScriptFunctions) {
+    if (sameText(function.name, name)) return &function;
+  }
+  return nullptr;
+}
+
+// Where a row's kernel inputs and amounts stand among a call's clips and
+// integers, each counted in argument order, as the conformance facts take
+// them: the place of kernel input i among the clips, of amount i among the
+// integers.
+struct ArgumentPlaces {
+  explicit ArgumentPlaces(const ScriptFunction& function) {
+    // An input's place is the count of the row's clips (or amounts) before it.
     for (int i = 1; i < inputCount(function); ++i) {
       clipAt[i] = 1;  // the first clip, argument 0
       for (int j = 0; j < function.extraClipCount; ++j) {
@@ -68,24 +74,38 @@ class Formula {
         if (function.amounts[j].position < function.amounts[i].position) ++integerAt[i];
       }
     }
-    inputs = inputCount(function);
-    amounts = function.amountCount;
+  }
+
+  int clipAt[test::kMaxClips] = {};
+  int integerAt[kMaxIntegers] = {};
+};
+
+// The conformance suite's formula of a row: one output sample from the
+// inputs' samples (the kernel's order) and the amounts as a script gives
+// them (the kernel's order).
+class Formula {
+ public:
+  explicit Formula(const ScriptFunction& function)
+      : facts(functionNamed(function.name)),
+        places(function),
+        inputs(inputCount(function)),
+        amounts(function.amountCount) {
+    if (!facts) throw std::invalid_argument(std::string("no facts of ") + function.name);
   }
 
   uint8_t operator()(const uint8_t* input, const int* amount) const {
     uint8_t clips[test::kMaxClips] = {};
     int integers[kMaxIntegers] = {};
-    for (int i = 0; i < inputs; ++i) clips[clipAt[i]] = input[i];
-    for (int i = 0; i < amounts; ++i) integers[integerAt[i]] = amount[i];
+    for (int i = 0; i < inputs; ++i) clips[places.clipAt[i]] = input[i];
+    for (int i = 0; i < amounts; ++i) integers[places.integerAt[i]] = amount[i];
     return facts->formula(clips, integers);
   }
 
  private:
   const FunctionFacts* facts;
-  int inputs = 0;
-  int amounts = 0;
-  int clipAt[test::kMaxClips] = {};
-  int integerAt[kMaxIntegers] = {};
+  ArgumentPlaces places;
+  int inputs;
+  int amounts;
 };
 
 }  // namespace quorvant::test

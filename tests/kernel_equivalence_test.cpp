@@ -6,13 +6,15 @@
 // whole planes through the walk at several pitches and heights. The 16-bit
 // forms the same way at 9 to 16 bits, odd addresses included, with samples
 // above the depth's largest; every operand combination where it is cheap.
-// Then the scalar forms against worked values, and the choice of forms.
+// Then the scalar forms against the conformance suite's worked values, and
+// the choice of forms.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,7 @@
 #define QUORVANT_HAS_PAGE_FENCES 0
 #endif
 
+#include "conformance/case_list.h"
 #include "filters/function_table.h"
 #include "filters/plane_walk.h"
 #include "hosts/avisynth/cpu_flags.h"
@@ -152,6 +155,16 @@ class KernelEquivalence : public ::testing::TestWithParam<InstructionSet> {
     vector = set;
   }
 
+  // The rows whose operation the set under test has a form of for samples
+  // of `sampleBytes` bytes; the others run the next set down's, tested there.
+  std::vector<const ScriptFunction*> rowsWithForms(int sampleBytes) const {
+    std::vector<const ScriptFunction*> rows;
+    for (const ScriptFunction* row : operationRows()) {
+      if (hasOwnForm(row->operation, vector, sampleBytes)) rows.push_back(row);
+    }
+    return rows;
+  }
+
   InstructionSet vector = InstructionSet::scalar;
   const InstructionSet scalar = InstructionSet::scalar;
 };
@@ -159,7 +172,7 @@ class KernelEquivalence : public ::testing::TestWithParam<InstructionSet> {
 TEST_P(KernelEquivalence, RowsEqualScalarAtEveryWidthAndOffset) {
   // Start offsets from a 64-byte boundary: destination and up to three inputs.
   const int offsets[][4] = {{0, 0, 0, 0}, {1, 3, 5, 7}, {15, 0, 9, 33}};
-  for (const ScriptFunction* row : operationRows()) {
+  for (const ScriptFunction* row : rowsWithForms(1)) {
     const ScriptFunction& op = *row;
     for (const RowAmounts amounts : amountCasesFor(op.amountCount)) {
       for (int width : rowWidths()) {
@@ -192,7 +205,7 @@ TEST_P(KernelEquivalence, RowsEqualScalarAtEveryOutputAlignment) {
   std::vector<int> widths;
   for (int w = 0; w <= 100; ++w) widths.push_back(w);
   for (int w : {127, 128, 129, 300, 1920 + 13}) widths.push_back(w);
-  for (const ScriptFunction* row : operationRows()) {
+  for (const ScriptFunction* row : rowsWithForms(1)) {
     const ScriptFunction& op = *row;
     const RowAmounts amounts = amountCasesFor(op.amountCount).back();
     for (int offset = 0; offset < 64; ++offset) {
@@ -223,7 +236,7 @@ TEST_P(KernelEquivalence, RowsEqualScalarAtEveryOutputAlignment) {
 }
 
 TEST_P(KernelEquivalence, InPlaceEqualsOutOfPlace) {
-  for (const ScriptFunction* row : operationRows()) {
+  for (const ScriptFunction* row : rowsWithForms(1)) {
     const ScriptFunction& op = *row;
     for (const RowAmounts amounts : amountCasesFor(op.amountCount)) {
       for (int width : rowWidths()) {
@@ -245,7 +258,7 @@ TEST_P(KernelEquivalence, InPlaceEqualsOutOfPlace) {
 // Every combination of operand bytes, each amount case (every shift), in one
 // row per case: the arithmetic of the vector forms equals the scalar form's.
 TEST_P(KernelEquivalence, EveryOperandCombination) {
-  for (const ScriptFunction* row : operationRows()) {
+  for (const ScriptFunction* row : rowsWithForms(1)) {
     const ScriptFunction& op = *row;
     const size_t count = size_t(1) << (8 * inputCount(op));
     std::vector<std::vector<uint8_t>> inputs(size_t(inputCount(op)), std::vector<uint8_t>(count));
@@ -303,7 +316,7 @@ class FencedRegion {
 };
 
 TEST_P(KernelEquivalence, NeverTouchesBytesOutsideTheRow) {
-  for (const ScriptFunction* row : operationRows()) {
+  for (const ScriptFunction* row : rowsWithForms(1)) {
     const ScriptFunction& op = *row;
     for (int width : rowWidths()) {
       // Every row ends at the fence after it, then starts at the fence before it.
@@ -402,7 +415,7 @@ TEST_P(KernelEquivalence, PlanesEqualScalarForEveryPitchAndHeight) {
   const std::vector<PlaneShape> shapes = {{128, 128}, {130, 144}, {130, 136},
                                           {200, 256}, {333, 336}, {333, 340},
                                           {640, 640}, {720, 768}, {1920, 1920}};
-  for (const ScriptFunction* row : operationRows()) {
+  for (const ScriptFunction* row : rowsWithForms(1)) {
     const ScriptFunction& op = *row;
     expectPlanesEqualScalar(op, vector, 1, amountCasesFor(op.amountCount).back(), shapes);
     if (HasFatalFailure()) return;
@@ -459,7 +472,7 @@ void expectRow16EqualsScalar(const ScriptFunction& op, InstructionSet vector, Ro
 
 TEST_P(KernelEquivalence16, RowsEqualScalarAtEveryDepthWidthAndOffset) {
   const int offsets[][4] = {{0, 0, 0, 0}, {1, 3, 5, 7}, {15, 0, 9, 33}, {2, 1, 62, 63}};
-  for (const ScriptFunction* row : operationRows()) {
+  for (const ScriptFunction* row : rowsWithForms(2)) {
     const ScriptFunction& op = *row;
     for (int bits : kDepths) {
       for (const RowAmounts amounts : amountCasesFor(op, bits)) {
@@ -479,7 +492,7 @@ TEST_P(KernelEquivalence16, RowsEqualScalarAtEveryDepthWidthAndOffset) {
 // where their aligned stores begin, and an output at an odd address has no
 // aligned store of whole samples. The depth and the amounts change with the width.
 TEST_P(KernelEquivalence16, RowsEqualScalarAtEveryOutputOffset) {
-  for (const ScriptFunction* row : operationRows()) {
+  for (const ScriptFunction* row : rowsWithForms(2)) {
     const ScriptFunction& op = *row;
     for (int width = 0; width <= 300; ++width) {
       const std::vector<RowAmounts> cases = amountCasesFor(op, kDepths[width % 5]);
@@ -538,7 +551,7 @@ TEST_P(KernelEquivalence16, EveryOperandWhereCheap) {
   std::vector<int> everySample(65536), tenBits(1024);
   for (int v = 0; v < 65536; ++v) everySample[size_t(v)] = v;
   for (int v = 0; v < 1024; ++v) tenBits[size_t(v)] = v;
-  for (const ScriptFunction* row : operationRows()) {
+  for (const ScriptFunction* row : rowsWithForms(2)) {
     const ScriptFunction& op = *row;
     if (inputCount(op) == 1) {
       const auto rows = everyCombination(everySample, 1);
@@ -571,7 +584,7 @@ TEST_P(KernelEquivalence16, EveryOperandWhereCheap) {
 // of them over the inputs, at every depth and amount case: above the
 // depth's largest the formulas saturate or wrap as the scalar form does.
 TEST_P(KernelEquivalence16, CornerSamplesAtEveryDepth) {
-  for (const ScriptFunction* row : operationRows()) {
+  for (const ScriptFunction* row : rowsWithForms(2)) {
     const ScriptFunction& op = *row;
     for (int bits : kDepths) {
       const int m = (1 << bits) - 1;
@@ -595,7 +608,7 @@ TEST_P(KernelEquivalence16, CornerSamplesAtEveryDepth) {
 // written or read past the row's end would reach into the fence.
 TEST_P(KernelEquivalence16, NeverTouchesBytesOutsideTheRow) {
   enum class Placement { atEnd, atStart, oddBeforeEnd };
-  for (const ScriptFunction* row : operationRows()) {
+  for (const ScriptFunction* row : rowsWithForms(2)) {
     const ScriptFunction& op = *row;
     for (int bits : kDepths) {
       const RowAmounts amounts = amountCasesFor(op, bits).back();
@@ -637,7 +650,7 @@ TEST_P(KernelEquivalence16, PlanesEqualScalarForEveryPitchAndHeight) {
   const std::vector<PlaneShape> shapes = {{256, 256},   {260, 272},   {260, 264},
                                           {400, 512},   {666, 672},   {666, 680},
                                           {1280, 1280}, {1440, 1536}, {3840, 3840}};
-  for (const ScriptFunction* row : operationRows()) {
+  for (const ScriptFunction* row : rowsWithForms(2)) {
     const ScriptFunction& op = *row;
     for (int bits : kDepths) {
       expectPlanesEqualScalar(op, vector, 2, amountCasesFor(op, bits).back(), shapes);
@@ -655,122 +668,82 @@ INSTANTIATE_TEST_SUITE_P(EveryInstructionSet, KernelEquivalence16,
 
 // --- the reference itself and the choice of forms -----------------------------
 
-// The scalar forms against worked values of each operation.
-TEST(ScalarForms, MatchWorkedValues) {
-  auto k = [](Operation operation) { return rowKernel(operation, InstructionSet::scalar, 1); };
-  const RowAmounts none = rowAmountsAtDepth(8, 0, 0);
-  struct Case {
-    uint8_t a, b, c, amount1, amount2, expected;
-  };
-  auto check = [](const char* what, const std::vector<Case>& cases, auto apply) {
-    for (const Case& c : cases) {
-      uint8_t out = 0;
-      apply(c, &out);
-      EXPECT_EQ(int(out), int(c.expected))
-          << what << " of " << int(c.a) << ", " << int(c.b) << ", " << int(c.c) << " amounts "
-          << int(c.amount1) << "/" << int(c.amount2);
+// One output sample of a call through the scalar form of `name`'s row at
+// `bits` bits, from the clips' samples and the script integers, each in
+// argument order as the case list gives them; then through the scalar form
+// of `outer` (a one-clip function), unless it is null. Each sample sits one
+// byte past an even address, as any address may be.
+int scalarCall(const char* outer, const char* name, int bits, const int* clips,
+               const Integers& integers) {
+  const ScriptFunction* function = scriptFunctionNamed(name);
+  if (!function) throw std::invalid_argument(std::string("no row ") + name);
+  const ArgumentPlaces places(*function);
+  const int sampleBytes = bytesPerSample(bits);
+  auto setSample = [&](uint8_t* at, int value) {
+    if (sampleBytes == 1) {
+      *at = uint8_t(value);
+    } else {
+      setSample16(at, 0, value);
     }
   };
-  check("Sign", {{0, 0, 0, 0, 0, 128}, {128, 0, 0, 0, 0, 0}, {255, 0, 0, 0, 0, 127}},
-        [&](const Case& c, uint8_t* out) {
-          k(Operation::sign)(out, &c.a, nullptr, nullptr, 1, none);
-        });
-  check("SubtractAndSign",
-        {{228, 100, 0, 0, 0, 0x7F},
-         {100, 228, 0, 0, 0, 0x80},
-         {50, 50, 0, 0, 0, 0},
-         {10, 20, 0, 0, 0, 0xF6}},
-        [&](const Case& c, uint8_t* out) {
-          k(Operation::subtractAndSign)(out, &c.a, &c.b, nullptr, 1, none);
-        });
-  check("ShiftedMinimum",
-        {{100, 200, 0, 20, 0, 120},
-         {100, 110, 0, 20, 0, 110},
-         {250, 255, 0, 10, 0, 255},
-         {250, 3, 0, 10, 0, 3}},
-        [&](const Case& c, uint8_t* out) {
-          k(Operation::shiftedMinimum)(out, &c.a, &c.b, nullptr, 1,
-                                       rowAmountsAtDepth(8, c.amount1, 0));
-        });
-  check("Clamp",
-        {{100, 90, 60, 5, 5, 95},
-         {70, 90, 60, 5, 5, 70},
-         {40, 90, 60, 5, 5, 55},
-         {100, 50, 80, 0, 0, 80},
-         {10, 50, 80, 0, 0, 80},
-         {255, 250, 3, 10, 10, 255},
-         {0, 250, 3, 10, 10, 0}},
-        [&](const Case& c, uint8_t* out) {
-          k(Operation::clamp)(out, &c.a, &c.b, &c.c, 1, rowAmountsAtDepth(8, c.amount1, c.amount2));
-        });
-  check("SimpleAverage",
-        {{0, 0, 0, 0, 0, 0},
-         {0, 1, 0, 0, 0, 1},
-         {1, 2, 0, 0, 0, 2},
-         {10, 13, 0, 0, 0, 12},
-         {0, 255, 0, 0, 0, 128},
-         {254, 255, 0, 0, 0, 255}},
-        [&](const Case& c, uint8_t* out) {
-          k(Operation::simpleAverage)(out, &c.a, &c.b, nullptr, 1, none);
-        });
+  uint8_t in[3][3] = {}, out[3] = {};
+  for (int i = 0; i < inputCount(*function); ++i) setSample(in[i] + 1, clips[places.clipAt[i]]);
+  long long amounts[kMaxAmounts] = {};
+  for (int i = 0; i < function->amountCount; ++i) {
+    amounts[i] = integers.values[places.integerAt[i]];
+  }
+  rowKernel(function->operation, InstructionSet::scalar, sampleBytes)(
+      out + 1, in[0] + 1, in[1] + 1, in[2] + 1, 1, rowAmountsAtDepth(bits, amounts[0], amounts[1]));
+  const int result = sampleBytes == 1 ? out[1] : sample16(out + 1, 0);
+  if (!outer) return result;
+  return scalarCall(nullptr, outer, bits, &result, Integers{});
 }
 
-// The 16-bit scalar forms against worked values at 10 and 16 bits, samples
+// The scalar forms against the conformance suite's worked values
+// (conformance/case_list.h): at 8 bits, and at 10 and 16 bits with samples
 // above the depth's largest among them.
-TEST(ScalarForms, MatchWorkedValuesAt10And16Bits) {
-  const struct {
-    Operation operation;
-    int bits;
-    int a, b, c, amount1, amount2, expected;
-  } cases[] = {
-      {Operation::sign, 10, 0, 0, 0, 0, 0, 512},
-      {Operation::sign, 10, 512, 0, 0, 0, 0, 0},
-      {Operation::sign, 10, 1023, 0, 0, 0, 0, 511},
-      {Operation::sign, 10, 2000, 0, 0, 0, 0, 1488},
-      {Operation::sign, 16, 0, 0, 0, 0, 0, 32768},
-      {Operation::sign, 16, 65535, 0, 0, 0, 0, 32767},
-      {Operation::subtractAndSign, 10, 1000, 10, 0, 0, 0, 511},
-      {Operation::subtractAndSign, 10, 10, 1000, 0, 0, 0, 512},  // -512
-      {Operation::subtractAndSign, 10, 10, 20, 0, 0, 0, 1014},   // -10
-      {Operation::subtractAndSign, 10, 300, 299, 0, 0, 0, 1},
-      {Operation::subtractAndSign, 10, 5000, 4000, 0, 0, 0, 511},
-      {Operation::subtractAndSign, 16, 60000, 100, 0, 0, 0, 32767},
-      {Operation::subtractAndSign, 16, 100, 60000, 0, 0, 0, 32768},  // -32768
-      {Operation::subtractAndSign, 16, 10, 20, 0, 0, 0, 65526},      // -10
-      {Operation::shiftedMinimum, 10, 100, 200, 0, 20, 0, 120},
-      {Operation::shiftedMinimum, 10, 100, 110, 0, 20, 0, 110},
-      {Operation::shiftedMinimum, 10, 1000, 1500, 0, 100, 0, 1023},
-      {Operation::shiftedMinimum, 10, 1000, 3, 0, 10, 0, 3},
-      {Operation::shiftedMinimum, 10, 2000, 1500, 0, 0, 0, 1023},
-      {Operation::shiftedMinimum, 16, 65000, 65535, 0, 1000, 0, 65535},
-      {Operation::shiftedMinimum, 16, 100, 65535, 0, 65535, 0, 65535},
-      {Operation::clamp, 10, 400, 360, 240, 20, 20, 380},
-      {Operation::clamp, 10, 300, 360, 240, 20, 20, 300},
-      {Operation::clamp, 10, 100, 360, 240, 20, 20, 220},
-      {Operation::clamp, 10, 100, 50, 80, 0, 0, 80},  // crossed bounds: the lower wins
-      {Operation::clamp, 10, 2000, 1020, 3, 10, 10, 1023},
-      {Operation::clamp, 10, 0, 1020, 3, 10, 10, 0},
-      {Operation::clamp, 16, 65535, 65530, 3, 10, 10, 65535},
-      {Operation::clamp, 16, 30000, 20000, 10000, 1000, 1000, 21000},
-      {Operation::simpleAverage, 10, 0, 1, 0, 0, 0, 1},
-      {Operation::simpleAverage, 10, 0, 1023, 0, 0, 0, 512},
-      {Operation::simpleAverage, 10, 1022, 1023, 0, 0, 0, 1023},
-      {Operation::simpleAverage, 10, 2000, 1000, 0, 0, 0, 1500},
-      {Operation::simpleAverage, 16, 0, 65535, 0, 0, 0, 32768},
-      {Operation::simpleAverage, 16, 65535, 65535, 0, 0, 0, 65535},
+TEST(ScalarForms, MatchWorkedValues) {
+  auto describe = [](const char* outer, const char* name, int bits, const int* clips,
+                     const Integers& integers) {
+    std::string text = std::string(outer ? outer : "") + (outer ? " of " : "") + name + " at " +
+                       std::to_string(bits) + " bits of";
+    for (int i = 0; i < kMaxClips; ++i) text += " " + std::to_string(clips[i]);
+    for (int value : integers.values) text += " / " + std::to_string(value);
+    return text;
   };
-  for (const auto& c : cases) {
-    // Each sample one byte past an even address, as any address may be.
-    uint8_t in[3][3] = {}, out[3] = {};
-    setSample16(in[0] + 1, 0, c.a);
-    setSample16(in[1] + 1, 0, c.b);
-    setSample16(in[2] + 1, 0, c.c);
-    rowKernel(c.operation, InstructionSet::scalar, 2)(
-        out + 1, in[0] + 1, in[1] + 1, in[2] + 1, 1,
-        rowAmountsAtDepth(c.bits, c.amount1, c.amount2));
-    EXPECT_EQ(sample16(out + 1, 0), c.expected)
-        << functionOf(c.operation).name << " at " << c.bits << " bits of " << c.a << ", " << c.b
-        << ", " << c.c << " amounts " << c.amount1 << "/" << c.amount2;
+  for (int i = 0; i < kWorkedValueCount; ++i) {
+    const WorkedValue& w = kWorkedValues[i];
+    const int clips[kMaxClips] = {w.clips[0], w.clips[1], w.clips[2]};
+    EXPECT_EQ(scalarCall(w.outer, w.function, 8, clips, w.integers), int(w.output))
+        << describe(w.outer, w.function, 8, clips, w.integers);
+  }
+  for (int i = 0; i < kDepthWorkedValueCount; ++i) {
+    const DepthWorkedValue& w = kDepthWorkedValues[i];
+    EXPECT_EQ(scalarCall(w.outer, w.function, w.bits, w.clips, w.integers), w.output)
+        << describe(w.outer, w.function, w.bits, w.clips, w.integers);
+  }
+}
+
+// A set without a form of an operation gives way to the next set down that
+// the processor has: the MMX set has no 16-bit forms, so 16-bit samples run
+// the scalar forms under it and on a processor without SSE2, while 8-bit
+// samples there run the MMX forms.
+TEST(InstructionSetChoice, ASetWithoutAFormGivesWayToTheNextSetDown) {
+#if !(QUORVANT_HAS_MMX_KERNELS && QUORVANT_HAS_SSE2_KERNELS)
+  GTEST_SKIP() << "the mmx and sse2 forms are not both built here";
+#endif
+  using S = InstructionSet;
+  const ProcessorFeatures everything = {true, true, true, true, true, false};
+  const ProcessorFeatures noSse2 = {true, true, false, false, false, false};  // Pentium III
+  for (const ScriptFunction* row : operationRows()) {
+    const Operation op = row->operation;
+    const RowKernel scalar16 = rowKernel(op, S::scalar, 2);
+    ASSERT_FALSE(hasOwnForm(op, S::mmx, 2)) << row->name;
+    EXPECT_EQ(rowKernel(op, S::mmx, 2), scalar16) << row->name;
+    EXPECT_EQ(rowKernelFor(op, everything, S::mmx, 2), scalar16) << row->name;
+    EXPECT_EQ(rowKernelFor(op, noSse2, S::avx512, 2), scalar16) << row->name;
+    EXPECT_EQ(rowKernelFor(op, noSse2, S::avx512, 1), rowKernel(op, S::mmx, 1)) << row->name;
+    EXPECT_EQ(rowKernelFor(op, everything, S::sse2, 2), rowKernel(op, S::sse2, 2)) << row->name;
   }
 }
 

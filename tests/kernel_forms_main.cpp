@@ -127,14 +127,16 @@ int programMain(int, char**) {
     }
     for (int operation = 0; operation < kOperationCount; ++operation) {
       const ScriptFunction& function = functionOf(Operation(operation));
+      // The set's own forms; where it has none, the next set down's run,
+      // checked there.
       for (const RowAmounts& amounts : kAmounts) {
+        if (!hasOwnForm(function.operation, set, 1)) break;
         widthsCase(report, scalar, set, name, function, amounts, 1);
         everyPairCase(report, scalar, set, name, function, amounts);
         if (function.amountCount == 0) break;  // the other amounts change nothing
       }
-      // The 16-bit forms (MMX has none).
-      if (set == InstructionSet::mmx) continue;
       for (const RowAmounts& amounts : k10BitAmounts) {
+        if (!hasOwnForm(function.operation, set, 2)) break;
         widthsCase(report, scalar, set, name, function, amounts, 2);
         if (function.amountCount == 0) break;
       }

@@ -1,11 +1,11 @@
 # Checks that the code of one wide instruction set (AVX2 or AVX-512) in a
-# Windows sub-build can be reached only through that set's forms, which run
-# only after the processor check: the object compiled for the set (avx2.cpp
-# with -mavx2, avx512.cpp with -mavx512f -mavx512bw -mavx512vl) defines no
-# function visible outside it but the forms (names ending in _avx2, or
-# _avx512). An inline function of a shared header compiled there would be
-# one more, and the linker could keep that copy for every caller, code that
-# runs on any processor included.
+# Windows sub-build can be reached only through that set's table of forms
+# (kAvx2Forms, kAvx512Forms), whose forms run only after the processor
+# check: the object compiled for the set (avx2.cpp with -mavx2, avx512.cpp
+# with -mavx512f -mavx512bw -mavx512vl) defines that table and no function
+# visible outside it. An inline function of a shared header compiled there
+# would be one, and the linker could keep that copy for every caller, code
+# that runs on any processor included.
 #   cmake -DREADOBJ=llvm-readobj -DBUILD_DIR=windows-x86_64 -DSET=avx512 -P check_wide_object.cmake
 cmake_minimum_required(VERSION 3.20)
 
@@ -26,29 +26,34 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "llvm-readobj --symbols cannot read ${objects}")
 endif()
 
+# The table's name: kAvx2Forms, kAvx512Forms.
+string(SUBSTRING "${SET}" 0 1 initial)
+string(TOUPPER "${initial}" initial)
+string(SUBSTRING "${SET}" 1 -1 rest)
+set(table "k${initial}${rest}Forms")
+
 # One list entry per symbol (brackets would hold list entries together); a
-# function defined here and visible outside has a section (not
-# IMAGE_SYM_UNDEFINED), type Function and external storage.
+# symbol defined here and visible outside has a section (not
+# IMAGE_SYM_UNDEFINED) and external storage, a function also type Function.
 string(REGEX REPLACE "[][;]" "" text "${text}")
 string(REPLACE "Symbol {" ";" symbols "${text}")
-set(forms)
-set(others)
+set(tables)
+set(functions)
 foreach(symbol IN LISTS symbols)
-  if(symbol MATCHES "ComplexType: Function" AND symbol MATCHES "StorageClass: External"
-     AND NOT symbol MATCHES "Section: IMAGE_SYM_UNDEFINED")
+  if(symbol MATCHES "StorageClass: External" AND NOT symbol MATCHES "Section: IMAGE_SYM_UNDEFINED")
     string(REGEX MATCH "Name: ([^\n]+)" found "${symbol}")
     set(name "${CMAKE_MATCH_1}")
-    if(name MATCHES "_${SET}@")
-      list(APPEND forms "${name}")
-    else()
-      list(APPEND others "${name}")
+    if(symbol MATCHES "ComplexType: Function")
+      list(APPEND functions "${name}")
+    elseif(name MATCHES "^\\?${table}@")
+      list(APPEND tables "${name}")
     endif()
   endif()
 endforeach()
-message(STATUS "${SET} forms defined: ${forms}")
-if(NOT forms)
-  message(FATAL_ERROR "no ${SET} form found in ${objects}")
+message(STATUS "${SET} table of forms defined: ${tables}")
+if(NOT tables)
+  message(FATAL_ERROR "no ${table} found in ${objects}")
 endif()
-if(others)
-  message(FATAL_ERROR "compiled for ${SET} and visible outside its object: ${others}")
+if(functions)
+  message(FATAL_ERROR "compiled for ${SET} and visible outside its object: ${functions}")
 endif()
