@@ -7,7 +7,7 @@
 #include "bench/benchmark_names.h"
 #include "bench/ratio_summary.h"
 #include "embedded_host/environment.h"
-#include "filters/cpu_flags.h"
+#include "hosts/avisynth/cpu_flags.h"
 #include "kernels/instruction_set.h"
 
 int main(int argc, char** argv) {
@@ -23,7 +23,8 @@ int main(int argc, char** argv) {
       quorvant::chooseInstructionSet(features, quorvant::kEveryInstructionSet),
       quorvant::chooseInstructionSet(
           features,
-          quorvant::instructionSetCeiling(quorvant::embedded::Environment::kDefaultCpuFlags))};
+          quorvant::instructionSetCeiling(quorvant::AvisynthEntry::version2,
+                                          quorvant::embedded::Environment::kDefaultCpuFlags))};
   quorvant::bench::printRatioSummary(std::cout, collector, sets);
   benchmark::Shutdown();
   return 0;

@@ -35,10 +35,9 @@ target_include_directories(quorvant_filters PUBLIC ${PROJECT_SOURCE_DIR})
 set_target_properties(quorvant_filters PROPERTIES
   CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 
-# The plugin a host loads. Only the entries are exported: AvisynthPluginInit2,
-# avisynth_c_plugin_init and VapourSynthPluginInit2.
-add_library(quorvant SHARED ${QUORVANT_ENTRY_SOURCES} ${QUORVANT_C_ENTRY_SOURCES}
-                            ${QUORVANT_C_HOST_LOOKUP_POSIX} ${QUORVANT_VAPOURSYNTH_SOURCES})
+# The plugin a host loads, with every host's entry. Only the entries are
+# exported (hosts/exports.map).
+add_library(quorvant SHARED ${QUORVANT_HOST_SOURCES_LINUX})
 target_link_libraries(quorvant PRIVATE quorvant_filters quorvant_kernels ${CMAKE_DL_LIBS})
 # What the library needs of the system stays what a wheel for old Linux
 # systems may need (tests/release/check_linux_library.py): no sized delete

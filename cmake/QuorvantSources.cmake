@@ -9,24 +9,41 @@ set(QUORVANT_FILTER_SOURCES
   ${QUORVANT_SOURCE_ROOT}/filters/clip_checks.cpp
   ${QUORVANT_SOURCE_ROOT}/filters/plane_walk.cpp)
 
-# The version-2 entry and its filter.
-set(QUORVANT_ENTRY_SOURCES
-  ${QUORVANT_SOURCE_ROOT}/hosts/avisynth2/entry.cpp
-  ${QUORVANT_SOURCE_ROOT}/hosts/avisynth2/filter.cpp)
+# The hosts' entries, one line each: the host's folder under hosts/ and its
+# sources there; after POSIX those of the Linux library alone, after WINDOWS
+# those of the DLLs alone; NOT_IN_32BIT_DLL for a host whose Windows
+# version is 64-bit only. They make the host sources of each build:
+# QUORVANT_HOST_SOURCES_LINUX, QUORVANT_HOST_SOURCES_WINDOWS_X86 and
+# QUORVANT_HOST_SOURCES_WINDOWS_X64. (hosts/avisynth/, which both AviSynth
+# entries include, is headers only.)
+set(QUORVANT_HOST_SOURCES_LINUX)
+set(QUORVANT_HOST_SOURCES_WINDOWS_X86)
+set(QUORVANT_HOST_SOURCES_WINDOWS_X64)
+function(quorvant_host folder)
+  cmake_parse_arguments(PARSE_ARGV 1 host "NOT_IN_32BIT_DLL" "" "POSIX;WINDOWS")
+  foreach(part UNPARSED_ARGUMENTS POSIX WINDOWS)
+    list(TRANSFORM host_${part} PREPEND ${QUORVANT_SOURCE_ROOT}/hosts/${folder}/)
+  endforeach()
+  set(windows ${host_UNPARSED_ARGUMENTS} ${host_WINDOWS})
+  list(APPEND QUORVANT_HOST_SOURCES_LINUX ${host_UNPARSED_ARGUMENTS} ${host_POSIX})
+  list(APPEND QUORVANT_HOST_SOURCES_WINDOWS_X64 ${windows})
+  if(NOT host_NOT_IN_32BIT_DLL)
+    list(APPEND QUORVANT_HOST_SOURCES_WINDOWS_X86 ${windows})
+  endif()
+  foreach(build LINUX WINDOWS_X86 WINDOWS_X64)
+    set(QUORVANT_HOST_SOURCES_${build} ${QUORVANT_HOST_SOURCES_${build}} PARENT_SCOPE)
+  endforeach()
+endfunction()
 
-# The AviSynth+ C interface's entry and its filter, in every build, and the
-# look-up of the host's functions of each platform: through the dynamic
-# linker, or in the host's loaded AviSynth.dll.
-set(QUORVANT_C_ENTRY_SOURCES
-  ${QUORVANT_SOURCE_ROOT}/hosts/avisynth_c/entry.cpp
-  ${QUORVANT_SOURCE_ROOT}/hosts/avisynth_c/filter.cpp)
+# The version-2 entry; AviSynth+'s C interface's entry, which finds the
+# host's functions through the dynamic linker or in the host's loaded
+# AviSynth.dll; VapourSynth's entry (VapourSynth on Windows is 64-bit only).
+quorvant_host(avisynth2 entry.cpp filter.cpp)
+quorvant_host(avisynth_c entry.cpp filter.cpp POSIX host_lookup_posix.cpp WINDOWS host_lookup_windows.cpp)
+quorvant_host(vapoursynth entry.cpp filter.cpp NOT_IN_32BIT_DLL)
+
+# The C entry's look-up through the dynamic linker, which its tests build in.
 set(QUORVANT_C_HOST_LOOKUP_POSIX ${QUORVANT_SOURCE_ROOT}/hosts/avisynth_c/host_lookup_posix.cpp)
-set(QUORVANT_C_HOST_LOOKUP_WINDOWS ${QUORVANT_SOURCE_ROOT}/hosts/avisynth_c/host_lookup_windows.cpp)
-
-# The VapourSynth entry and its filter, in the Linux library and the x64 DLL.
-set(QUORVANT_VAPOURSYNTH_SOURCES
-  ${QUORVANT_SOURCE_ROOT}/hosts/vapoursynth/entry.cpp
-  ${QUORVANT_SOURCE_ROOT}/hosts/vapoursynth/filter.cpp)
 
 # Row kernels: the scalar forms, the kernel table and the processor check,
 # then one file per instruction set, by processor family.

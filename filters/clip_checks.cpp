@@ -2,36 +2,17 @@
 
 namespace quorvant {
 
-ClipFault checkClips(const ScriptFunction& function, const ClipDescription* clips, int cpuFlags,
-                     CheckRules rules) {
+const char* checkClips(const ScriptFunction& function, const ClipDescription* clips,
+                       const CheckRules& rules) {
+  const CheckFailureMessages& failure = rules.messages;
   const ClipDescription& first = clips[0];
-  if (!first.formatTaken) return ClipFault::format;
-  if (first.countedWidth < rules.minimumWidth) return ClipFault::tooNarrow;
-  if (rules.cpuFlagRequired && !(cpuFlags & function.cpuFlag)) return ClipFault::missingCpu;
+  if (!first.formatTaken) return failure.format;
+  if (first.countedWidth < rules.minimumWidth) return failure.tooNarrow;
+  if (!rules.cpuReported) return failure.missingCpu;
   for (int i = 1; i < inputCount(function); ++i) {
-    if (clips[i].width != first.width) return ClipFault::widthsDiffer;
-    if (clips[i].height != first.height) return ClipFault::heightsDiffer;
-    if (clips[i].bitsPerSample != first.bitsPerSample) return ClipFault::depthsDiffer;
-  }
-  return ClipFault::none;
-}
-
-const char* messageOf(const CheckMessages& messages, ClipFault fault) {
-  switch (fault) {
-    case ClipFault::none:
-      return nullptr;
-    case ClipFault::format:
-      return messages.notYv12;
-    case ClipFault::tooNarrow:
-      return messages.tooNarrow;
-    case ClipFault::missingCpu:
-      return messages.missingCpu;
-    case ClipFault::widthsDiffer:
-      return messages.widthsDiffer;
-    case ClipFault::heightsDiffer:
-      return messages.heightsDiffer;
-    case ClipFault::depthsDiffer:
-      return messages.depthsDiffer;
+    if (clips[i].width != first.width) return failure.widthsDiffer;
+    if (clips[i].height != first.height) return failure.heightsDiffer;
+    if (clips[i].bitsPerSample != first.bitsPerSample) return failure.depthsDiffer;
   }
   return nullptr;
 }

@@ -6,7 +6,6 @@
 #ifndef QUORVANT_FILTERS_FUNCTION_TABLE_H
 #define QUORVANT_FILTERS_FUNCTION_TABLE_H
 
-#include "filters/cpu_flags.h"
 #include "filters/plane_walk.h"
 #include "kernels/operation.h"
 
@@ -29,6 +28,11 @@ enum class OutputFrame { inPlace, newFrame };
 constexpr RowCover rowCoverOf(OutputFrame output) {
   return output == OutputFrame::inPlace ? RowCover::alignedButLast : RowCover::aligned;
 }
+
+// What a function requires of the processor where its host reports the
+// processor's features (the AviSynth entries): the 64-bit multimedia
+// instructions (MMX), or also their SSE additions.
+enum class CpuRequirement { mmx, sse };
 
 // What the entry answers the host after registering the functions.
 inline constexpr char kPluginDescription[] = "Quorvant: functions to speed up Ormuth's Pendrask";
@@ -69,7 +73,7 @@ struct ScriptFunction {
   Operation operation;
   // The output frame, which also fixes the fetch order and the last row.
   OutputFrame output;
-  int cpuFlag;  // the host must report it
+  CpuRequirement requiredCpu;  // the host must report it
   CheckMessages messages;
   const char* firstClipName;  // argument 0's name where a host names arguments
   // After the first clip, which is argument 0: the extra clips in member
@@ -86,7 +90,7 @@ inline constexpr ScriptFunction kSimpleAverage = {
     "cc",
     Operation::simpleAverage,
     OutputFrame::newFrame,
-    kCpuFlagMmx,
+    CpuRequirement::mmx,
     {"SimpleAverage requires YV12.", "SimpleAverage requires frame width at least 128.",
      "SimpleAverage requires MMX.", "SimpleAverage: widths do not match.",
      "SimpleAverage: heights do not match.", "SimpleAverage: out of memory.",
@@ -103,7 +107,7 @@ inline constexpr ScriptFunction kClamp = {
     "cccii",
     Operation::clamp,
     OutputFrame::newFrame,
-    kCpuFlagSse,
+    CpuRequirement::sse,
     {"Clamp requires YV12.", "Clamp requires frame width at least 128.", "Clamp requires SSE.",
      "Clamp: widths do not match.", "Clamp: heights do not match.", "Clamp: out of memory.",
      "Clamp requires planar YUV or Y of 8 to 16 bits.", "Clamp: bit depths do not match.",
@@ -119,7 +123,7 @@ inline constexpr ScriptFunction kShiftedMinimum = {
     "cic",
     Operation::shiftedMinimum,
     OutputFrame::inPlace,
-    kCpuFlagMmx,
+    CpuRequirement::mmx,
     {"ShiftedMinimum requires YV12.", "ShiftedMinimum requires frame width at least 128.",
      "ShiftedMinimum requires MMX.", "ShiftedMinimum: widths do not match.",
      "ShiftedMinimum: heights do not match.", "ShiftedMinimum: out of memory.",
@@ -136,7 +140,7 @@ inline constexpr ScriptFunction kSubtractAndSign = {
     "cc",
     Operation::subtractAndSign,
     OutputFrame::inPlace,
-    kCpuFlagMmx,
+    CpuRequirement::mmx,
     {"SubtractAndSign requires YV12.", "SubtractAndSign requires frame width at least 128.",
      "SubtractAndSign requires MMX.", "SubtractAndSign: widths do not match.",
      "SubtractAndSign: heights do not match.", "SubtractAndSign: out of memory.",
@@ -153,7 +157,7 @@ inline constexpr ScriptFunction kSign = {
     "c",
     Operation::sign,
     OutputFrame::inPlace,
-    kCpuFlagMmx,
+    CpuRequirement::mmx,
     {"Sign requires YV12.", "Sign requires frame width at least 128.", "Sign requires MMX.",
      nullptr, nullptr, "Sign: out of memory.", "Sign requires planar YUV or Y of 8 to 16 bits.",
      nullptr, "Sign requires NEON."},

@@ -40,28 +40,33 @@ namespace quorvant {
 
 constexpr int kMaxPlanes = 3;
 
+// The planes that a call computes.
+struct ComputedPlanes {
+  bool plane[kMaxPlanes];  // by plane index (0: luma)
+};
+inline constexpr ComputedPlanes kLumaPlane = {{true, false, false}};
+
 // Fixed when a filter is made and read-only afterwards, so that frames can
 // be made on several threads at once.
 struct LumaCall {
   const ScriptFunction* function;
   PlaneKernel kernel;  // chosen once, for this processor and sample size
   RowCover cover;
-  bool computed[kMaxPlanes];  // by plane index (0: luma)
+  ComputedPlanes computed;
 };
 
 // A call of `function` on samples of `bitsPerSample` bits that computes the
-// luma plane, its kernel the most capable form that the processor has up to
-// `ceiling`, its amounts the low `bitsPerSample` bits of the integers that
-// `integerAt(position)` answers for the amounts' arguments.
+// planes `computed`, its kernel the most capable form that the processor
+// has up to `ceiling`, its amounts the low `bitsPerSample` bits of the
+// integers that `integerAt(position)` answers for the amounts' arguments.
 template <class IntegerAt>
 LumaCall lumaCall(const ScriptFunction& function, int bitsPerSample, InstructionSet ceiling,
-                  RowCover cover, IntegerAt integerAt) {
+                  RowCover cover, ComputedPlanes computed, IntegerAt integerAt) {
   const int sampleBytes = bytesPerSample(bitsPerSample);
   return LumaCall{&function,
                   PlaneKernel{rowKernelForProcessor(function.operation, ceiling, sampleBytes),
                               sampleBytes, rowAmounts(function, bitsPerSample, integerAt)},
-                  cover,
-                  {true, false, false}};
+                  cover, computed};
 }
 
 // Whether the walk can use a view: it has an address, or nothing to visit.
@@ -100,7 +105,7 @@ typename Host::Frame computeFrame(const LumaCall& call, Host& host) {
   }
   Frame& output = inPlace ? first : created;
   for (int plane = 0; plane < kMaxPlanes; ++plane) {
-    if (!call.computed[plane]) continue;
+    if (!call.computed.plane[plane]) continue;
     PlaneView inputs[kMaxClips];
     bool allReachable = true;
     for (int i = 0; i < count; ++i) {

@@ -27,9 +27,9 @@
 #endif
 
 #include "conformance/case_list.h"
-#include "filters/cpu_flags.h"
 #include "filters/function_table.h"
 #include "filters/plane_walk.h"
+#include "hosts/avisynth/cpu_flags.h"
 #include "kernels/instruction_set.h"
 #include "kernels/row_kernels.h"
 #include "tests/function_rows.h"
@@ -769,7 +769,8 @@ TEST(InstructionSetChoice, CeilingFollowsTheHostsSse2Flag) {
       {~0, InstructionSet::avx2},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(instructionSetCeiling(c.hostFlags), c.ceiling) << "host flags " << c.hostFlags;
+    EXPECT_EQ(instructionSetCeiling(AvisynthEntry::version2, c.hostFlags), c.ceiling)
+        << "host flags " << c.hostFlags;
   }
 }
 
@@ -804,8 +805,37 @@ TEST(InstructionSetChoice, CInterfaceCeilingFollowsTheHostsWideFlags) {
       {"nothing", 0, InstructionSet::mmx},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(cInterfaceCeiling(c.hostFlags), c.ceiling) << c.host;
+    EXPECT_EQ(instructionSetCeiling(AvisynthEntry::c, c.hostFlags, FlagFamily::x86), c.ceiling)
+        << c.host;
   }
+}
+
+// AviSynth+ on ARM reports flags of its own: the C entry's ceiling and
+// requirement follow its NEON flag alone, for every function; the
+// version-2 entry reads the x86 flags there too.
+TEST(InstructionSetChoice, CInterfaceOnArmFollowsTheNeonFlag) {
+  const struct {
+    int hostFlags;
+    InstructionSet ceiling;
+    bool reported;
+  } cases[] = {
+      {kCpuFlagNeon, kEveryInstructionSet, true},
+      {~0, kEveryInstructionSet, true},
+      {0, InstructionSet::scalar, false},
+      {~kCpuFlagNeon, InstructionSet::scalar, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(instructionSetCeiling(AvisynthEntry::c, c.hostFlags, FlagFamily::arm), c.ceiling)
+        << "host flags " << c.hostFlags;
+    for (const ScriptFunction& function : kScriptFunctions) {
+      EXPECT_EQ(reportsRequiredCpu(AvisynthEntry::c, function, c.hostFlags, FlagFamily::arm),
+                c.reported)
+          << function.name << " under host flags " << c.hostFlags;
+    }
+  }
+  EXPECT_FALSE(reportsRequiredCpu(AvisynthEntry::version2, kClamp, kCpuFlagNeon | kCpuFlagMmx,
+                                  FlagFamily::arm));
+  EXPECT_TRUE(reportsRequiredCpu(AvisynthEntry::version2, kClamp, kCpuFlagSse, FlagFamily::arm));
 }
 
 // The set a filter runs for the processor's features under a ceiling. In
@@ -951,7 +981,8 @@ TEST(InstructionSetChoice, CEntryChoiceFollowsTheProcessorAndTheHostsFlags) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(
-        chooseInstructionSet(x86FeaturesOf(c.registers.registers), cInterfaceCeiling(c.hostFlags)),
+        chooseInstructionSet(x86FeaturesOf(c.registers.registers),
+                             instructionSetCeiling(AvisynthEntry::c, c.hostFlags, FlagFamily::x86)),
         c.expected)
         << c.processor << ", host flags: " << c.host;
   }

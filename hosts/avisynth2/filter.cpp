@@ -1,7 +1,5 @@
 #include "hosts/avisynth2/filter.h"
 
-#include "filters/clip_checks.h"
-
 namespace quorvant {
 
 // The version-2 interface's frames for one GetFrame call. Host calls that
@@ -37,29 +35,15 @@ class Avisynth2Frames {
   IScriptEnvironment* const env;
 };
 
-namespace {
-
-// Only the first clip's format counts: the classic YV12 test (I420 and any
-// type carrying either's bits pass), and a row size that is the width only
-// for exactly YV12 or I420.
-ClipDescription describe(const VideoInfo& vi) {
-  return ClipDescription{vi.IsYV12(), vi.RowSize(), vi.width, vi.height, 8};
-}
-
-}  // namespace
-
-Avisynth2Filter::Avisynth2Filter(const ScriptFunction& function, const AVSValue& args,
-                                 InstructionSet ceiling, IScriptEnvironment* env)
-    : GenericVideoFilter(args[0].AsClip()),
-      call(lumaCall(function, 8, ceiling, rowCoverOf(function.output),
-                    [&args](int position) { return args[position].AsInt(); })) {
-  ClipDescription clips[kMaxClips] = {describe(vi)};
+Avisynth2Filter::Avisynth2Filter(const ScriptFunction& function, const AVSValue& args)
+    : GenericVideoFilter(args[0].AsClip()) {
   for (int i = 0; i < function.extraClipCount; ++i) {
     extraClips[i] = args[function.extraClips[i].position].AsClip();
-    clips[i + 1] = describe(extraClips[i]->GetVideoInfo());
   }
-  const ClipFault fault = checkClips(function, clips, env->GetCPUFlags(), kAvisynthCheckRules);
-  if (fault != ClipFault::none) env->ThrowError(messageOf(function.messages, fault));
+}
+
+const VideoInfo& Avisynth2Filter::clipInfo(int clip) {
+  return clip == 0 ? vi : extraClips[clip - 1]->GetVideoInfo();
 }
 
 PVideoFrame Avisynth2Filter::GetFrame(int n, IScriptEnvironment* env) {

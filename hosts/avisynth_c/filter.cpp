@@ -1,127 +1,16 @@
 #include "hosts/avisynth_c/filter.h"
 
 #include "base/c_runtime.h"
-#include "base/nothrow_new.h"
-#include "filters/clip_checks.h"
-#include "filters/cpu_flags.h"
-#include "filters/luma_call.h"
+#include "filters/frame_handle.h"
 
 namespace quorvant {
 namespace {
 
-// Texts for failures that the real host never causes (it checks arguments
-// against the parameter string, sets an error with every failed frame and
-// hands out writable new frames). They must outlive the call that reports
-// them, hence literals.
-constexpr char kMissingArgument[] = "Quorvant: a clip argument is missing.";
+// Texts for failures that the real host never causes (it sets an error with
+// every failed frame and hands out writable new frames). They must outlive
+// the call that reports them, hence literals.
 constexpr char kInputFrameFailed[] = "Quorvant: an input clip gave no frame.";
 constexpr char kFrameNotWritable[] = "Quorvant: the host's new frame cannot be written.";
-
-// The planes of a frame besides luma: U and V, alpha.
-constexpr int kMaxOtherPlanes = 3;
-
-// One filter's state, in its record's user_data.
-struct AvisynthCFilter {
-  const AvsCFunctions* host;
-  AVS_Clip* extraClips[kMaxExtraClips];  // in member order, released in reverse
-  LumaCall call;
-  // The first clip's planes that a new frame gets from its frame.
-  int otherPlanes[kMaxOtherPlanes];
-  int otherPlaneCount;
-};
-
-AVS_Value errorValue(const char* message) {
-  AVS_Value value = {AVS_TYPE_ERROR, 0, {nullptr}};
-  value.d.string = message;
-  return value;
-}
-
-// The bits of a sample by the pixel type's sample-bits field; 0 for a field
-// that names none of 8, 10, 12, 14 and 16 (32-bit float among them).
-int sampleBits(unsigned type) {
-  switch ((type >> AVS_CS_SAMPLE_BITS_SHIFT) & AVS_CS_SAMPLE_BITS_MASK) {
-    case 0:
-      return 8;
-    case 5:
-      return 10;
-    case 6:
-      return 12;
-    case 7:
-      return 14;
-    case 1:
-      return 16;
-    default:
-      return 0;
-  }
-}
-
-// A subsampling field the host knows: none, by 2 or by 4.
-constexpr bool knownSubsampling(unsigned type, unsigned shift) {
-  const unsigned field = (type >> shift) & AVS_CS_SUB_MASK;
-  return field == 3 || field == 0 || field == 1;
-}
-
-constexpr bool greyscale(unsigned type) {
-  return (type & (AVS_CS_PLANAR | AVS_CS_INTERLEAVED | AVS_CS_YUV)) ==
-         (AVS_CS_PLANAR | AVS_CS_INTERLEAVED | AVS_CS_YUV);
-}
-
-// Taken: planar, not RGB, YUV (greyscale Y among it) or YUVA, each
-// subsampling known, one plane order at most, integer samples of 8 to 16
-// bits. The width counts in pixels, whatever a sample's size.
-ClipDescription describe(const AVS_VideoInfo& vi) {
-  const unsigned type = unsigned(vi.pixel_type);
-  const int bits = sampleBits(type);
-  const bool taken = (type & AVS_CS_PLANAR) && !(type & AVS_CS_BGR) &&
-                     (type & (AVS_CS_YUV | AVS_CS_YUVA)) &&
-                     knownSubsampling(type, AVS_CS_SUB_WIDTH_SHIFT) &&
-                     knownSubsampling(type, AVS_CS_SUB_HEIGHT_SHIFT) &&
-                     (type & (AVS_CS_UPLANEFIRST | AVS_CS_VPLANEFIRST)) !=
-                         (AVS_CS_UPLANEFIRST | AVS_CS_VPLANEFIRST) &&
-                     bits != 0;
-  return ClipDescription{taken, vi.width, vi.width, vi.height, bits};
-}
-
-// AviSynth+ on ARM reports flags of its own: there every function needs
-// NEON, and the filter takes the NEON forms with it. Elsewhere the flags are
-// the x86 ones that the version-2 entry reads.
-#if defined(__aarch64__) || defined(_M_ARM64)
-constexpr bool kArmHost = true;
-#else
-constexpr bool kArmHost = false;
-#endif
-
-// The host's flags as the checks read them: on ARM the function's flag
-// counts as reported where NEON is.
-int checkedCpuFlags(const ScriptFunction& function, int cpuFlags) {
-  if (!kArmHost) return cpuFlags;
-  return (cpuFlags & kCpuFlagNeon) ? function.cpuFlag : 0;
-}
-
-InstructionSet ceilingOf(int cpuFlags) {
-  if (!kArmHost) return cInterfaceCeiling(cpuFlags);
-  return (cpuFlags & kCpuFlagNeon) ? kEveryInstructionSet : InstructionSet::scalar;
-}
-
-// The message of a fault: the C entry's for a format and (on ARM) for the
-// CPU, the others as the version-2 entry's.
-const char* messageFor(const CheckMessages& messages, ClipFault fault) {
-  if (fault == ClipFault::format) return messages.notPlanarYuvOrY;
-  if (fault == ClipFault::missingCpu && kArmHost) return messages.missingNeon;
-  return messageOf(messages, fault);
-}
-
-// The planes a taken format has besides luma: U and V unless greyscale,
-// and alpha for YUVA. Answers how many.
-int otherPlanesOf(unsigned type, int* planes) {
-  int count = 0;
-  if (!greyscale(type)) {
-    planes[count++] = AVS_PLANAR_U;
-    planes[count++] = AVS_PLANAR_V;
-  }
-  if (type & AVS_CS_YUVA) planes[count++] = AVS_PLANAR_A;
-  return count;
-}
 
 constexpr int kPlanes[kMaxPlanes] = {AVS_PLANAR_Y, AVS_PLANAR_U, AVS_PLANAR_V};
 
@@ -138,39 +27,12 @@ void copyPlane(const PlaneView& from, const MutablePlaneView& to) {
   for (int y = 0; y < height; ++y) memcpy(to.row(y), from.row(y), size_t(width));
 }
 
-// A frame that one get_frame call holds, released when the handle goes
-// unless it was handed to the host.
-class CFrame {
- public:
-  CFrame() = default;
-  CFrame(const AvsCFunctions* host, AVS_VideoFrame* frame) : host(host), frame(frame) {}
-  CFrame(CFrame&& other) : host(other.host), frame(other.release()) {}
-  CFrame& operator=(CFrame&& other) {
-    if (this != &other) {
-      reset();
-      host = other.host;
-      frame = other.release();
-    }
-    return *this;
-  }
-  ~CFrame() { reset(); }
-
-  bool operator!() const { return !frame; }
-  AVS_VideoFrame* get() const { return frame; }
-  AVS_VideoFrame* release() {
-    AVS_VideoFrame* held = frame;
-    frame = nullptr;
-    return held;
-  }
-
- private:
-  void reset() {
-    if (frame) host->release_video_frame(frame);
-    frame = nullptr;
-  }
-  const AvsCFunctions* host = nullptr;
-  AVS_VideoFrame* frame = nullptr;
+// Gives a frame that one get_frame call holds back to the host.
+struct CFrameGiveBack {
+  const AvsCFunctions* host;
+  void operator()(AVS_VideoFrame* frame) const { host->release_video_frame(frame); }
 };
+using CFrame = FrameHandle<AVS_VideoFrame, CFrameGiveBack>;
 
 // The C interface's frames for one get_frame call. Failures are recorded in
 // the filter record's error. The luma plane's write address is asked for
@@ -190,7 +52,7 @@ class CFrames {
       const char* error = host.clip_get_error(source);
       fi->error = error ? error : kInputFrameFailed;
     }
-    return Frame(&host, frame);
+    return Frame(frame, CFrameGiveBack{&host});
   }
 
   bool writable(const Frame& first) {
@@ -203,10 +65,10 @@ class CFrames {
   // the first clip's, and its frame's properties where the host can copy
   // them.
   Frame newFrame(const Frame& first) {
-    Frame output(&host,
-                 host.new_video_frame_p_a
+    Frame output(host.new_video_frame_p_a
                      ? host.new_video_frame_p_a(fi->env, &fi->vi, first.get(), AVS_FRAME_ALIGN)
-                     : host.new_video_frame_a(fi->env, &fi->vi, AVS_FRAME_ALIGN));
+                     : host.new_video_frame_a(fi->env, &fi->vi, AVS_FRAME_ALIGN),
+                 CFrameGiveBack{&host});
     if (!output) {
       fi->error = filter.call.function->messages.outOfMemory;
       return Frame();
@@ -244,7 +106,9 @@ class CFrames {
   uint8_t* outputLuma = nullptr;
 };
 
-AVS_VideoFrame* AVSC_CALL getFrame(AVS_FilterInfo* fi, int n) {
+}  // namespace
+
+AVS_VideoFrame* AVSC_CALL getAvisynthCFrame(AVS_FilterInfo* fi, int n) {
   const AvisynthCFilter& filter = *static_cast<const AvisynthCFilter*>(fi->user_data);
   CFrames frames(fi, filter, n);
   return computeFrame(filter.call, frames).release();
@@ -253,77 +117,20 @@ AVS_VideoFrame* AVSC_CALL getFrame(AVS_FilterInfo* fi, int n) {
 // Multi-instance: the host makes one filter per thread and calls each from
 // one thread at a time, so no error text or environment is shared. The
 // contract check (and every other hint) is answered 0.
-int AVSC_CALL setCacheHints(AVS_FilterInfo*, int hints, int) {
+int AVSC_CALL setAvisynthCCacheHints(AVS_FilterInfo*, int hints, int) {
   return hints == AVS_CACHE_GET_MTMODE ? AVS_MT_MULTI_INSTANCE : 0;
 }
 
-void releaseExtraClips(const AvsCFunctions& host, AvisynthCFilter& filter, int count) {
-  for (int i = count - 1; i >= 0; --i) host.release_clip(filter.extraClips[i]);
+void deleteAvisynthCFilter(AvisynthCFilter* filter) {
+  for (int i = filter->extraClipCount - 1; i >= 0; --i)
+    filter->host->release_clip(filter->extraClips[i]);
+  delete filter;
 }
 
 // The host drops the stored first clip after this.
-void AVSC_CALL freeFilter(AVS_FilterInfo* fi) {
-  AvisynthCFilter* filter = static_cast<AvisynthCFilter*>(fi->user_data);
-  releaseExtraClips(*filter->host, *filter, filter->call.function->extraClipCount);
-  delete filter;
+void AVSC_CALL freeAvisynthCFilter(AVS_FilterInfo* fi) {
+  deleteAvisynthCFilter(static_cast<AvisynthCFilter*>(fi->user_data));
   fi->user_data = nullptr;
-}
-
-}  // namespace
-
-AVS_Value createAvisynthCFilter(const AvsCFunctions& host, const ScriptFunction& function,
-                                AVS_ScriptEnvironment* env, AVS_Value args) {
-  AvisynthCFilter* filter = new (std::nothrow) AvisynthCFilter{&host, {}, {}, {}, 0};
-  if (!filter) return errorValue(function.messages.outOfMemory);
-  const int argumentCount = inputCount(function) + function.amountCount;
-  if (args.type != AVS_TYPE_ARRAY || args.array_size < argumentCount) {
-    delete filter;
-    return errorValue(kMissingArgument);
-  }
-  const AVS_Value* arg = args.d.array;
-
-  // The first clip is held only for the checks: the host's filter record
-  // keeps its own reference.
-  AVS_Clip* first = host.take_clip(arg[0], env);
-  int taken = 0;
-  while (first && taken < function.extraClipCount) {
-    AVS_Clip* extra = host.take_clip(arg[function.extraClips[taken].position], env);
-    if (!extra) break;
-    filter->extraClips[taken++] = extra;
-  }
-
-  const int cpuFlags = host.get_cpu_flags(env);
-  const char* failure = kMissingArgument;
-  ClipDescription clips[kMaxClips] = {};
-  if (first && taken == function.extraClipCount) {
-    clips[0] = describe(*host.get_video_info(first));
-    for (int i = 0; i < taken; ++i)
-      clips[i + 1] = describe(*host.get_video_info(filter->extraClips[i]));
-    failure = messageFor(
-        function.messages,
-        checkClips(function, clips, checkedCpuFlags(function, cpuFlags), kAvisynthCheckRules));
-  }
-  AVS_FilterInfo* fi = nullptr;
-  AVS_Clip* clip = failure ? nullptr : host.new_c_filter(env, &fi, arg[0], 1);
-  if (first) host.release_clip(first);
-  if (!clip) {
-    releaseExtraClips(host, *filter, taken);
-    delete filter;
-    return errorValue(failure ? failure : function.messages.outOfMemory);
-  }
-
-  filter->call =
-      lumaCall(function, clips[0].bitsPerSample, ceilingOf(cpuFlags), rowCoverOf(function.output),
-               [arg](int position) { return arg[position].d.integer; });
-  filter->otherPlaneCount = otherPlanesOf(unsigned(fi->vi.pixel_type), filter->otherPlanes);
-  fi->user_data = filter;
-  fi->get_frame = getFrame;
-  fi->set_cache_hints = setCacheHints;
-  fi->free_filter = freeFilter;
-  AVS_Value result = {AVS_TYPE_VOID, 0, {nullptr}};
-  host.set_to_clip(&result, clip);
-  host.release_clip(clip);
-  return result;
 }
 
 }  // namespace quorvant

@@ -1,24 +1,41 @@
-// The filter of every script function in the C plugin interface, driven by
-// the function's row of the table: the creator's checks and the frame
-// callbacks. Each filter keeps its own state in its record's user_data and
-// shares only the read-only table of host functions.
+// The filter of every script function in the C plugin interface: what its
+// creator (hosts/avisynth_c/entry.cpp) fixed, in its record's user_data,
+// and the callbacks through which the host gets its frames and frees it.
+// Each filter keeps its own state and shares only the read-only table of
+// host functions.
 #ifndef QUORVANT_HOSTS_AVISYNTH_C_FILTER_H
 #define QUORVANT_HOSTS_AVISYNTH_C_FILTER_H
 
 #include "filters/function_table.h"
+#include "filters/luma_call.h"
 #include "interfaces/avisynth_c.h"
 
 namespace quorvant {
 
-// What the creator of `function` answers the host for a script call: a clip
-// value holding one reference to a new filter, or an error value with one
-// of the row's messages. The first clip must be planar YUV, YUVA or Y of 8,
-// 10, 12, 14 or 16 bits; then come the version-2 entry's checks, each extra
-// clip's bit depth after its height (on ARM the host must report NEON, for
-// every function). A failed call keeps no reference.
-// `host` must outlive the filter.
-AVS_Value createAvisynthCFilter(const AvsCFunctions& host, const ScriptFunction& function,
-                                AVS_ScriptEnvironment* env, AVS_Value args);
+// The planes of a frame besides luma: U and V, alpha.
+constexpr int kMaxOtherPlanes = 3;
+
+// Fixed when the call is made and read-only afterwards, so that frames can
+// be made on several threads at once.
+struct AvisynthCFilter {
+  const AvsCFunctions* host;             // outlives the filter
+  int extraClipCount;                    // held so far
+  AVS_Clip* extraClips[kMaxExtraClips];  // in member order, released in reverse
+  LumaCall call;
+  // The first clip's planes that a new frame gets from its frame.
+  int otherPlanes[kMaxOtherPlanes];
+  int otherPlaneCount;
+};
+
+// The callbacks in the filter's record.
+AVS_VideoFrame* AVSC_CALL getAvisynthCFrame(AVS_FilterInfo* fi, int n);
+int AVSC_CALL setAvisynthCCacheHints(AVS_FilterInfo* fi, int hints, int);
+void AVSC_CALL freeAvisynthCFilter(AVS_FilterInfo* fi);
+
+// Gives back the extra clips that the filter holds, in reverse member
+// order, and its storage; also for a creator that gives up before the host
+// holds the filter.
+void deleteAvisynthCFilter(AvisynthCFilter* filter);
 
 }  // namespace quorvant
 

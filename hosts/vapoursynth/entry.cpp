@@ -7,7 +7,9 @@
 #include "base/export.h"
 #include "base/message_text.h"
 #include "base/nothrow_new.h"
+#include "filters/clip_checks.h"
 #include "filters/function_table.h"
+#include "filters/luma_call.h"
 #include "hosts/vapoursynth/filter.h"
 #include "interfaces/vapoursynth.h"
 #include "kernels/instruction_set.h"
@@ -67,6 +69,49 @@ class PendingFilter {
   const VSAPI* vsapi;
 };
 
+// A format the entry takes; a width that counts only for a clip of a
+// constant size (the host says 0 for a size that varies), so that the
+// minimum width of 1 refuses any other.
+ClipDescription describe(const VSVideoInfo& vi) {
+  const VSVideoFormat& format = vi.format;
+  const bool taken = (format.colorFamily == cfGray || format.colorFamily == cfYUV) &&
+                     format.sampleType == stInteger && format.bitsPerSample >= 8 &&
+                     format.bitsPerSample <= 16;
+  const int countedWidth = vi.width > 0 && vi.height > 0 ? vi.width : 0;
+  return ClipDescription{taken, countedWidth, vi.width, vi.height, format.bitsPerSample};
+}
+
+// No width minimum beyond a constant size (a width of 0 says that it
+// varies), nothing required of the processor; formats are compared whole
+// after the checks.
+constexpr char kDifferentClips[] = "all clips must have the same format and dimensions";
+constexpr char kVaryingSize[] = "only clips of constant dimensions are supported";
+constexpr CheckRules kVapourSynthCheckRules = {
+    1,
+    true,
+    {"only constant-format integer GRAY and YUV clips of 8 to 16 bits are supported", kVaryingSize,
+     kVaryingSize, kDifferentClips, kDifferentClips, kDifferentClips}};
+
+// Why the clips of a call of `function` cannot be taken (the text after
+// "Name: "), or null: the first clip must be constant-format integer GRAY or
+// YUV of 8 to 16 bits and a constant size, every other clip of its format
+// and size.
+// clips[0 .. inputCount(function)): the first clip, then the others.
+const char* clipsFault(const ScriptFunction& function, const VSVideoInfo* const* clips) {
+  ClipDescription descriptions[kMaxClips];
+  for (int i = 0; i < inputCount(function); ++i) descriptions[i] = describe(*clips[i]);
+  if (const char* failure = checkClips(function, descriptions, kVapourSynthCheckRules)) {
+    return failure;
+  }
+  // Formats are compared whole, beyond what the checks compare.
+  for (int i = 1; i < inputCount(function); ++i) {
+    if (!sameFormat(clips[i]->format, clips[0]->format)) {
+      return kDifferentClips;
+    }
+  }
+  return nullptr;
+}
+
 // Reads the clips in the kernel's order: false (with the call's error set)
 // when one cannot be read or does not fit the first.
 bool readClips(const ScriptFunction& function, const VSMap* in, VSMap* out, const VSAPI* vsapi,
@@ -102,12 +147,9 @@ bool readClips(const ScriptFunction& function, const VSMap* in, VSMap* out, cons
   return true;
 }
 
-// Reads the amounts (64-bit values) and makes the call of the first clip's
-// sample size: its kernel, of the most capable form that the processor has,
-// and its amounts, each the low bits of its value.
-bool readCall(const ScriptFunction& function, const VSMap* in, VSMap* out, const VSAPI* vsapi,
-              VapourSynthFilter& filter) {
-  int64_t values[kMaxArguments] = {};
+// Reads the amounts (64-bit values), by argument position.
+bool readAmounts(const ScriptFunction& function, const VSMap* in, VSMap* out, const VSAPI* vsapi,
+                 int64_t* values) {
   for (int i = 0; i < function.amountCount; ++i) {
     const Operand& amount = function.amounts[i];
     int error = peSuccess;
@@ -119,19 +161,16 @@ bool readCall(const ScriptFunction& function, const VSMap* in, VSMap* out, const
       return false;
     }
   }
-  filter.call = lumaCall(function, filter.vi.format.bitsPerSample, kEveryInstructionSet,
-                         RowCover::exact, [&values](int position) { return values[position]; });
   return true;
 }
 
-// The planes to compute: plane 0 unless listed; each listed plane must
-// exist and be listed once.
+// Reads the planes to compute: plane 0 unless listed; each listed plane
+// must be one of the first clip's `planeCount` and be listed once.
 bool readPlanes(const ScriptFunction& function, const VSMap* in, VSMap* out, const VSAPI* vsapi,
-                VapourSynthFilter& filter) {
+                int planeCount, ComputedPlanes& computed) {
   const int count = vsapi->mapNumElements(in, kPlanes);
   if (count < 0) return true;
-  bool* computed = filter.call.computed;
-  computed[0] = false;
+  computed.plane[0] = false;
   for (int i = 0; i < count; ++i) {
     int error = peSuccess;
     const int64_t plane = vsapi->mapGetInt(in, kPlanes, i, &error);
@@ -140,18 +179,18 @@ bool readPlanes(const ScriptFunction& function, const VSMap* in, VSMap* out, con
           out, (callError(function) << "argument planes cannot be read as integers").text());
       return false;
     }
-    if (plane < 0 || plane >= filter.vi.format.numPlanes) {
+    if (plane < 0 || plane >= planeCount) {
       vsapi->mapSetError(
           out,
           (callError(function) << "plane index " << (long long)plane << " is out of range").text());
       return false;
     }
-    if (computed[plane]) {
+    if (computed.plane[plane]) {
       vsapi->mapSetError(
           out, (callError(function) << "plane " << (long long)plane << " is listed twice").text());
       return false;
     }
-    computed[plane] = true;
+    computed.plane[plane] = true;
   }
   return true;
 }
@@ -164,11 +203,19 @@ void VS_CALL createFilter(const VSMap* in, VSMap* out, void* userData, VSCore* c
     vsapi->mapSetError(out, (callError(function) << "out of memory").text());
     return;
   }
+  int64_t amounts[kMaxArguments] = {};
+  ComputedPlanes planes = kLumaPlane;
   if (!readClips(function, in, out, vsapi, *filter.get()) ||
-      !readCall(function, in, out, vsapi, *filter.get()) ||
-      !readPlanes(function, in, out, vsapi, *filter.get())) {
+      !readAmounts(function, in, out, vsapi, amounts) ||
+      !readPlanes(function, in, out, vsapi, filter->vi.format.numPlanes, planes)) {
     return;
   }
+  // The call of the first clip's sample size: its kernel, of the most
+  // capable form that the processor has, and its amounts, each the low bits
+  // of its value.
+  filter->call =
+      lumaCall(function, filter->vi.format.bitsPerSample, kEveryInstructionSet, RowCover::exact,
+               planes, [&amounts](int position) { return amounts[position]; });
 
   // Output frame n needs frame n of every input: strictly spatial, unless an
   // input is shorter (its last frame then serves the rest).

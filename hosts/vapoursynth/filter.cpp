@@ -3,31 +3,10 @@
 #include <stddef.h>
 
 #include "base/message_text.h"
-#include "filters/clip_checks.h"
+#include "filters/frame_handle.h"
 
 namespace quorvant {
 namespace {
-
-bool sameFormat(const VSVideoFormat& a, const VSVideoFormat& b) {
-  return a.colorFamily == b.colorFamily && a.sampleType == b.sampleType &&
-         a.bitsPerSample == b.bitsPerSample && a.subSamplingW == b.subSamplingW &&
-         a.subSamplingH == b.subSamplingH;
-}
-
-// A format the entry takes; a width that counts only for a clip of a
-// constant size (the host says 0 for a size that varies), so that the
-// minimum width of 1 refuses any other.
-ClipDescription describe(const VSVideoInfo& vi) {
-  const VSVideoFormat& format = vi.format;
-  const bool taken = (format.colorFamily == cfGray || format.colorFamily == cfYUV) &&
-                     format.sampleType == stInteger && format.bitsPerSample >= 8 &&
-                     format.bitsPerSample <= 16;
-  const int countedWidth = vi.width > 0 && vi.height > 0 ? vi.width : 0;
-  return ClipDescription{taken, countedWidth, vi.width, vi.height, format.bitsPerSample};
-}
-
-// No width minimum beyond a constant size, no CPU check.
-constexpr CheckRules kVapourSynthCheckRules = {1, false};
 
 // Sets "<function>: <what>" as the frame's error; the host keeps its own copy.
 void frameError(const VapourSynthFilter& filter, const char* what, VSFrameContext* frameCtx,
@@ -41,49 +20,16 @@ int frameNumber(const VapourSynthFilter& filter, int i, int n) {
   return n < filter.lastFrame[i] ? n : filter.lastFrame[i];
 }
 
-// A frame that one call holds, or one that it shares with another handle of
-// the call (the same node given twice), which does not release it.
-class VapourSynthFrame {
- public:
-  VapourSynthFrame() = default;
-  VapourSynthFrame(const VSAPI* vsapi, const VSFrame* frame, VSFrame* writable, bool owner)
-      : vsapi(vsapi), frame(frame), writable(writable), owner(owner) {}
-  VapourSynthFrame(VapourSynthFrame&& other)
-      : vsapi(other.vsapi), frame(other.frame), writable(other.writable), owner(other.owner) {
-    other.frame = nullptr;
+// Gives a frame that one call holds back to the host; without the API, the
+// handle shares its frame with another handle of the call (the same node
+// given twice) and gives nothing back.
+struct VapourSynthFrameGiveBack {
+  const VSAPI* vsapi;
+  void operator()(const VSFrame* frame) const {
+    if (vsapi) vsapi->freeFrame(frame);
   }
-  VapourSynthFrame& operator=(VapourSynthFrame&& other) {
-    if (this != &other) {
-      reset();
-      vsapi = other.vsapi;
-      frame = other.frame;
-      writable = other.writable;
-      owner = other.owner;
-      other.frame = nullptr;
-    }
-    return *this;
-  }
-  ~VapourSynthFrame() { reset(); }
-
-  bool operator!() const { return !frame; }
-  const VSFrame* get() const { return frame; }
-  VSFrame* getWritable() const { return writable; }
-  const VSFrame* release() {
-    const VSFrame* held = frame;
-    frame = nullptr;
-    return held;
-  }
-
- private:
-  void reset() {
-    if (frame && owner) vsapi->freeFrame(frame);
-    frame = nullptr;
-  }
-  const VSAPI* vsapi = nullptr;
-  const VSFrame* frame = nullptr;
-  VSFrame* writable = nullptr;  // a new frame's
-  bool owner = false;
 };
+using VapourSynthFrame = FrameHandle<const VSFrame, VapourSynthFrameGiveBack>;
 
 // VapourSynth's frames for one output frame, once the host has every input
 // frame ready. Failures set the frame's error. Each distinct node's frame is
@@ -99,10 +45,9 @@ class VapourSynthFrames {
 
   Frame fetch(int clip) {
     const int node = filter.firstUse[clip];
-    if (fetched[node]) return Frame(vsapi, fetched[node], nullptr, false);
-    Frame frame(vsapi,
-                vsapi->getFrameFilter(frameNumber(filter, node, n), filter.inputs[node], frameCtx),
-                nullptr, true);
+    if (fetched[node]) return Frame(fetched[node], VapourSynthFrameGiveBack{nullptr});
+    Frame frame(vsapi->getFrameFilter(frameNumber(filter, node, n), filter.inputs[node], frameCtx),
+                VapourSynthFrameGiveBack{vsapi});
     if (!frame) {
       frameError(filter, "an input frame is missing", frameCtx, vsapi);
       return Frame();
@@ -127,16 +72,16 @@ class VapourSynthFrames {
     const VSFrame* planeSources[kMaxPlanes] = {};
     int planes[kMaxPlanes] = {};
     for (int p = 0; p < filter.vi.format.numPlanes; ++p) {
-      planeSources[p] = filter.call.computed[p] ? nullptr : first.get();
+      planeSources[p] = filter.call.computed.plane[p] ? nullptr : first.get();
       planes[p] = p;
     }
-    VSFrame* output = vsapi->newVideoFrame2(&filter.vi.format, filter.vi.width, filter.vi.height,
-                                            planeSources, planes, first.get(), core);
+    output = vsapi->newVideoFrame2(&filter.vi.format, filter.vi.width, filter.vi.height,
+                                   planeSources, planes, first.get(), core);
     if (!output) {
       frameError(filter, "the host made no output frame", frameCtx, vsapi);
       return Frame();
     }
-    return Frame(vsapi, output, output, true);
+    return Frame(output, VapourSynthFrameGiveBack{vsapi});
   }
 
   PlaneView readView(const Frame& frame, int plane) {
@@ -144,8 +89,9 @@ class VapourSynthFrames {
                      int(vsapi->getStride(frame.get(), plane)), rowBytes(frame, plane),
                      vsapi->getFrameHeight(frame.get(), plane)};
   }
+  // The output's plane: the output is always the new frame.
   MutablePlaneView writeView(Frame& frame, int plane) {
-    return MutablePlaneView{vsapi->getWritePtr(frame.getWritable(), plane),
+    return MutablePlaneView{vsapi->getWritePtr(output, plane),
                             int(vsapi->getStride(frame.get(), plane)), rowBytes(frame, plane),
                             vsapi->getFrameHeight(frame.get(), plane)};
   }
@@ -164,33 +110,15 @@ class VapourSynthFrames {
   VSCore* const core;
   const VSAPI* const vsapi;
   const VSFrame* fetched[kMaxClips] = {};  // by the first index holding each node
+  VSFrame* output = nullptr;               // the new frame, once made
 };
 
 }  // namespace
 
-const char* clipsFault(const ScriptFunction& function, const VSVideoInfo* const* clips) {
-  ClipDescription descriptions[kMaxClips];
-  for (int i = 0; i < inputCount(function); ++i) descriptions[i] = describe(*clips[i]);
-  switch (checkClips(function, descriptions, 0, kVapourSynthCheckRules)) {
-    case ClipFault::none:
-      break;
-    case ClipFault::format:
-      return "only constant-format integer GRAY and YUV clips of 8 to 16 bits are supported";
-    case ClipFault::tooNarrow:
-    case ClipFault::missingCpu:
-      return "only clips of constant dimensions are supported";
-    case ClipFault::widthsDiffer:
-    case ClipFault::heightsDiffer:
-    case ClipFault::depthsDiffer:
-      return "all clips must have the same format and dimensions";
-  }
-  // Formats are compared whole, beyond what the checks compare.
-  for (int i = 1; i < inputCount(function); ++i) {
-    if (!sameFormat(clips[i]->format, clips[0]->format)) {
-      return "all clips must have the same format and dimensions";
-    }
-  }
-  return nullptr;
+bool sameFormat(const VSVideoFormat& a, const VSVideoFormat& b) {
+  return a.colorFamily == b.colorFamily && a.sampleType == b.sampleType &&
+         a.bitsPerSample == b.bitsPerSample && a.subSamplingW == b.subSamplingW &&
+         a.subSamplingH == b.subSamplingH;
 }
 
 const VSFrame* VS_CALL getVapourSynthFrame(int n, int activationReason, void* instanceData,

@@ -1,8 +1,9 @@
-// A luma operation as a VapourSynth filter: what one call fixes, the checks
-// of its clips, and the callbacks through which the host gets its frames.
-// Every listed plane of an output frame is computed from the same plane of
-// the input frames, row by row over exactly the plane's width; every other
-// plane is the first clip's, passed on without a copy.
+// A luma operation as a VapourSynth filter: what its creator
+// (hosts/vapoursynth/entry.cpp) fixed for one call, and the callbacks
+// through which the host gets its frames and frees it. Every listed plane
+// of an output frame is computed from the same plane of the input frames,
+// row by row over exactly the plane's width; every other plane is the
+// first clip's, passed on without a copy.
 #ifndef QUORVANT_HOSTS_VAPOURSYNTH_FILTER_H
 #define QUORVANT_HOSTS_VAPOURSYNTH_FILTER_H
 
@@ -23,12 +24,9 @@ struct VapourSynthFilter {
   VSVideoInfo vi;             // the output's: the first clip's
 };
 
-// Why the clips of a call of `function` cannot be taken (the text after
-// "Name: "), or null: the first clip must be constant-format integer GRAY or
-// YUV of 8 to 16 bits and a constant size, every other clip of its format
-// and size.
-// clips[0 .. inputCount(function)): the first clip, then the others.
-const char* clipsFault(const ScriptFunction& function, const VSVideoInfo* const* clips);
+// Whether two formats are the same: colour family, sample type, bits per
+// sample and subsampling.
+bool sameFormat(const VSVideoFormat& a, const VSVideoFormat& b);
 
 // The callbacks for createVideoFilter2; the free callback also serves a
 // creator that gives up before the node exists.
