@@ -71,12 +71,17 @@ class PendingFilter {
 
 // A format the entry takes; a width that counts only for a clip of a
 // constant size (the host says 0 for a size that varies), so that the
-// minimum width of 1 refuses any other.
+// minimum width of 1 refuses any other. The format must also hold together
+// as VapourSynth's own do (one plane for GRAY, three for YUV; one byte a
+// sample to 8 bits, two above), since the planes walked and the bytes of a
+// row are taken from it.
 ClipDescription describe(const VSVideoInfo& vi) {
   const VSVideoFormat& format = vi.format;
-  const bool taken = (format.colorFamily == cfGray || format.colorFamily == cfYUV) &&
+  const bool gray = format.colorFamily == cfGray;
+  const bool taken = (gray || format.colorFamily == cfYUV) && format.numPlanes == (gray ? 1 : 3) &&
                      format.sampleType == stInteger && format.bitsPerSample >= 8 &&
-                     format.bitsPerSample <= 16;
+                     format.bitsPerSample <= 16 &&
+                     format.bytesPerSample == (format.bitsPerSample > 8 ? 2 : 1);
   const int countedWidth = vi.width > 0 && vi.height > 0 ? vi.width : 0;
   return ClipDescription{taken, countedWidth, vi.width, vi.height, format.bitsPerSample};
 }

@@ -36,8 +36,16 @@ TEST_P(VapourSynthErrorTest,
     VSVideoInfo vi;
     const std::string& message;
   };
+  // Formats no VapourSynth makes, whose planes or row bytes the entry would
+  // otherwise take on trust.
+  VSVideoFormat fourPlanes = yuv420p8();
+  fourPlanes.numPlanes = 4;
+  VSVideoFormat oneByteAt16Bits = videoFormat(cfGray, stInteger, 16, 0, 0);
+  oneByteAt16Bits.bytesPerSample = 1;
   const Case cases[] = {
       {"GRAY32", describe(videoFormat(cfGray, stInteger, 32, 0, 0), 8, 8), format},
+      {"YUV420P8 of four planes", describe(fourPlanes, 8, 8), format},
+      {"GRAY16 of one byte a sample", describe(oneByteAt16Bits, 8, 8), format},
       {"YUV420P17", describe(videoFormat(cfYUV, stInteger, 17, 1, 1), 8, 8), format},
       {"GRAYH", describe(videoFormat(cfGray, stFloat, 16, 0, 0), 8, 8), format},
       {"GRAYS", describe(videoFormat(cfGray, stFloat, 32, 0, 0), 8, 8), format},
