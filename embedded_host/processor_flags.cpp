@@ -2,30 +2,13 @@
 
 #include <cstdint>
 
+#include "base/x86_cpuid.h"
 #include "interfaces/avisynth_c.h"
 
 namespace quorvant::embedded {
 
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(QUORVANT_X86_CPUID)
 namespace {
-
-struct Cpuid {
-  uint32_t eax, ebx, ecx, edx;
-};
-
-Cpuid cpuid(uint32_t leaf, uint32_t subleaf) {
-  Cpuid r;
-  __asm__ volatile("cpuid"
-                   : "=a"(r.eax), "=b"(r.ebx), "=c"(r.ecx), "=d"(r.edx)
-                   : "a"(leaf), "c"(subleaf));
-  return r;
-}
-
-uint64_t xgetbv0() {
-  uint32_t low, high;
-  __asm__ volatile(".byte 0x0f, 0x01, 0xd0" : "=a"(low), "=d"(high) : "c"(0));
-  return (uint64_t(high) << 32) | low;
-}
 
 constexpr bool all(uint32_t value, uint32_t bits) { return (value & bits) == bits; }
 
@@ -34,7 +17,7 @@ constexpr bool all(uint32_t value, uint32_t bits) { return (value & bits) == bit
 int wideCpuFlagsOfProcessor() {
   const uint32_t maxLeaf = cpuid(0, 0).eax;
   if (maxLeaf < 7) return 0;
-  const Cpuid leaf1 = cpuid(1, 0);
+  const CpuidRegisters leaf1 = cpuid(1, 0);
   const bool osxsave = (leaf1.ecx >> 27) & 1;
   const bool avx = (leaf1.ecx >> 28) & 1;
   if (!osxsave || !avx) return 0;
@@ -43,7 +26,7 @@ int wideCpuFlagsOfProcessor() {
   const uint64_t xcr0 = xgetbv0();
   const bool ymm = (xcr0 & 0x06) == 0x06;
   const bool zmm = (xcr0 & 0xE6) == 0xE6;
-  const Cpuid leaf7 = cpuid(7, 0);
+  const CpuidRegisters leaf7 = cpuid(7, 0);
   int flags = 0;
   if (ymm && ((leaf7.ebx >> 5) & 1)) flags |= AVS_CPU_AVX2;
   if (!zmm) return flags;

@@ -2,28 +2,10 @@
 
 #include <stdint.h>
 
+#include "base/x86_cpuid.h"
+
 namespace quorvant {
 namespace {
-
-struct CpuidRegisters {
-  uint32_t eax, ebx, ecx, edx;
-};
-
-#if defined(__i386__) || defined(__x86_64__) || defined(_M_IX86) || defined(_M_X64)
-CpuidRegisters cpuid(uint32_t leaf, uint32_t subleaf) {
-  CpuidRegisters r;
-  __asm__ volatile("cpuid"
-                   : "=a"(r.eax), "=b"(r.ebx), "=c"(r.ecx), "=d"(r.edx)
-                   : "a"(leaf), "c"(subleaf));
-  return r;
-}
-
-uint64_t xgetbv0() {
-  uint32_t low, high;
-  __asm__ volatile(".byte 0x0f, 0x01, 0xd0" : "=a"(low), "=d"(high) : "c"(0));
-  return (uint64_t(high) << 32) | low;
-}
-#endif
 
 // Bit `bit` of `value`.
 constexpr bool bitOf(uint64_t value, int bit) { return (value >> bit) & 1; }
@@ -54,7 +36,7 @@ ProcessorFeatures x86FeaturesOf(const X86FeatureRegisters& r) {
 }
 
 ProcessorFeatures detectProcessorFeatures() {
-#if defined(__i386__) || defined(__x86_64__) || defined(_M_IX86) || defined(_M_X64)
+#if defined(QUORVANT_X86_CPUID)
   X86FeatureRegisters registers = {0, 0, 0, 0, 0};
   const uint32_t maxLeaf = cpuid(0, 0).eax;
   if (maxLeaf >= 1) {
