@@ -158,15 +158,16 @@ address_sanitizer() {
     ctest --test-dir build/asan --output-on-failure -j "$jobs"
 }
 
-# Each fuzz target for QUORVANT_FUZZ_SECONDS (default 60), from a copy of
-# its corpus.
+# Each fuzz target for QUORVANT_FUZZ_SECONDS (default 60) of wall time, from
+# a copy of its corpus. The three targets run at once, sharing the cores,
+# so the stage takes one target's time whatever the number of cores.
 fuzzing() {
   CXX=clang++ cmake -S . -B build/fuzz -G Ninja "${sanitizer_flags[@]}" \
     -DQUORVANT_FUZZ=ON -DQUORVANT_SANITIZE=address,undefined \
     -DQUORVANT_TESTS=OFF -DQUORVANT_BENCHMARKS=OFF \
     -DQUORVANT_FUZZ_SECONDS="${QUORVANT_FUZZ_SECONDS:-60}"
   cmake --build build/fuzz -j "$jobs"
-  ctest --test-dir build/fuzz/fuzz -L fuzz --no-tests=error --output-on-failure -j "$jobs"
+  ctest --test-dir build/fuzz/fuzz -L fuzz --no-tests=error --output-on-failure -j 3
 }
 
 # Threads asking filters for frames at once: the tests labelled concurrency,
@@ -182,10 +183,13 @@ thread_sanitizer() {
 
 # Every combination of options configures; the one compiler setting not
 # built above, fuzzing on alone (clang, no sanitizer, tests and benchmarks
-# on), builds and its fuzz targets run briefly.
+# on), builds and its fuzz targets run briefly. The Windows DLLs are left
+# out: they take nothing from this build's compiler, and the release stage
+# built and ran them.
 configurations() {
   scripts/check-configurations.sh build/configurations
-  CXX=clang++ cmake -S . -B build/fuzz-only -G Ninja -DQUORVANT_FUZZ=ON -DQUORVANT_FUZZ_SECONDS=5
+  CXX=clang++ cmake -S . -B build/fuzz-only -G Ninja -DQUORVANT_FUZZ=ON -DQUORVANT_FUZZ_SECONDS=5 \
+    -DQUORVANT_WINDOWS_DLL=OFF
   cmake --build build/fuzz-only -j "$jobs"
   ctest --test-dir build/fuzz-only/fuzz -L fuzz --no-tests=error --output-on-failure -j "$jobs"
 }
