@@ -19,38 +19,20 @@ ProcessorFeatures x86FeaturesOf(const X86FeatureRegisters& r) {
   features.sse2 = bitOf(r.leaf1Edx, 26);
   const bool osxsave = bitOf(r.leaf1Ecx, 27);
   const bool avx = bitOf(r.leaf1Ecx, 28);
-  // AVX registers are usable only when the operating system saves them:
-  // XCR0 bits 1 and 2 (XMM, YMM) for AVX2, and for AVX-512 also bits 5, 6
-  // and 7 (the mask registers, the upper halves of ZMM0-15, ZMM16-31).
+  // AVX registers are usable only when the operating system saves them.
   const uint64_t xcr0 = osxsave ? r.xcr0 : 0;
-  const bool osSavesYmm = (xcr0 & 0x06) == 0x06;
-  const bool osSavesZmm = (xcr0 & 0xE6) == 0xE6;
+  const bool osSavesYmm = (xcr0 & kXcr0SavesYmm) == kXcr0SavesYmm;
+  const bool osSavesZmm = (xcr0 & kXcr0SavesZmm) == kXcr0SavesZmm;
   features.avx2 = avx && osSavesYmm && bitOf(r.leaf7Ebx, 5);
-  // Leaf 7: F (ebx bit 16), DQ (17), CD (28), BW (30), VL (31); VBMI (ecx
-  // bit 1), VBMI2 (6), VNNI (11), BITALG (12), VPOPCNTDQ (14).
-  constexpr uint32_t kBaseGroup = 1u << 16 | 1u << 17 | 1u << 28 | 1u << 30 | 1u << 31;
-  constexpr uint32_t kFastGroup = 1u << 1 | 1u << 6 | 1u << 11 | 1u << 12 | 1u << 14;
-  features.avx512 = avx && osSavesZmm && (r.leaf7Ebx & kBaseGroup) == kBaseGroup &&
-                    (r.leaf7Ecx & kFastGroup) == kFastGroup;
+  features.avx512 = avx && osSavesZmm &&
+                    (r.leaf7Ebx & kAvx512BaseGroupEbx) == kAvx512BaseGroupEbx &&
+                    (r.leaf7Ecx & kAvx512FastGroupEcx) == kAvx512FastGroupEcx;
   return features;
 }
 
 ProcessorFeatures detectProcessorFeatures() {
 #if defined(QUORVANT_X86_CPUID)
-  X86FeatureRegisters registers = {0, 0, 0, 0, 0};
-  const uint32_t maxLeaf = cpuid(0, 0).eax;
-  if (maxLeaf >= 1) {
-    const CpuidRegisters leaf1 = cpuid(1, 0);
-    registers.leaf1Ecx = leaf1.ecx;
-    registers.leaf1Edx = leaf1.edx;
-    if (bitOf(leaf1.ecx, 27)) registers.xcr0 = xgetbv0();
-  }
-  if (maxLeaf >= 7) {
-    const CpuidRegisters leaf7 = cpuid(7, 0);
-    registers.leaf7Ebx = leaf7.ebx;
-    registers.leaf7Ecx = leaf7.ecx;
-  }
-  return x86FeaturesOf(registers);
+  return x86FeaturesOf(readX86FeatureRegisters());
 #elif defined(__aarch64__) || defined(_M_ARM64)
   ProcessorFeatures features = {false, false, false, false, false, false};
   features.neon = true;

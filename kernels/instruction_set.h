@@ -6,6 +6,8 @@
 
 #include <stdint.h>
 
+#include "base/x86_cpuid.h"
+
 #if defined(__x86_64__) || defined(_M_X64)
 // SSE2 is the x86-64 baseline, so the library has no MMX forms there; the
 // tests build them in (QUORVANT_WITH_MMX_KERNELS) to compare them with the
@@ -53,23 +55,12 @@ struct ProcessorFeatures {
   bool integerSse;  // the SSE additions to the 64-bit multimedia registers (pminub, pavgb, ...)
   bool sse2;
   bool avx2;  // and the operating system saves the 256-bit registers
-  // AVX-512 on a processor that runs it at full speed: F, CD, BW, DQ and VL
-  // with the group that the first AVX-512 cores, which slow down under it,
-  // lack (VBMI, VBMI2, VNNI, BITALG, VPOPCNTDQ), as AviSynth+ tests for its
-  // "fast" AVX-512 group; and the operating system saves the 512-bit and
-  // mask registers.
+  // AVX-512 on a processor that runs it at full speed: AviSynth+'s base
+  // and "fast" groups (base/x86_cpuid.h), which the first AVX-512 cores,
+  // slowing down under it, lack; and the operating system saves the 512-bit
+  // and mask registers.
   bool avx512;
   bool neon;  // Advanced SIMD of aarch64
-};
-
-// What an x86 processor and its operating system report: cpuid leaf 1
-// (ecx, edx), leaf 7 subleaf 0 (ebx, ecx; zero where the processor has no
-// leaf 7) and the register-save mask XCR0 from xgetbv (zero where the
-// operating system has not enabled xgetbv, leaf 1 ecx bit 27).
-struct X86FeatureRegisters {
-  uint32_t leaf1Ecx, leaf1Edx;
-  uint32_t leaf7Ebx, leaf7Ecx;
-  uint64_t xcr0;
 };
 
 // The x86 features those registers report.

@@ -908,7 +908,7 @@ struct X86Processor {
     return p;
   }
   // Ice Lake, Zen 4 and later: also VBMI, VBMI2, VNNI, BITALG, VPOPCNTDQ
-  // (and the vector crypto features, GFNI, VAES, VPCLMULQDQ).
+  // and the vector crypto features, GFNI, VAES, VPCLMULQDQ.
   static X86Processor withAvx512Fast() {
     X86Processor p = withAvx512Base();
     p.registers.leaf7Ecx |=
@@ -987,12 +987,12 @@ TEST(InstructionSetChoice, CEntryChoiceFollowsTheProcessorAndTheHostsFlags) {
         << c.processor << ", host flags: " << c.host;
   }
   // Each feature of the fast group is needed: F, DQ, CD, BW, VL (leaf 7
-  // ebx), VBMI, VBMI2, VNNI, BITALG, VPOPCNTDQ (ecx).
+  // ebx), VBMI, VBMI2, GFNI, VAES, VPCLMULQDQ, VNNI, BITALG, VPOPCNTDQ (ecx).
   for (int bit : {16, 17, 28, 30, 31}) {
     EXPECT_FALSE(x86FeaturesOf(fast.withoutLeaf7Ebx(bit).registers).avx512)
         << "without leaf 7 ebx bit " << bit;
   }
-  for (int bit : {1, 6, 11, 12, 14}) {
+  for (int bit : {1, 6, 8, 9, 10, 11, 12, 14}) {
     EXPECT_FALSE(x86FeaturesOf(fast.withoutLeaf7Ecx(bit).registers).avx512)
         << "without leaf 7 ecx bit " << bit;
   }
