@@ -117,8 +117,9 @@ class VapourSynthFrames {
 
 bool sameFormat(const VSVideoFormat& a, const VSVideoFormat& b) {
   return a.colorFamily == b.colorFamily && a.sampleType == b.sampleType &&
-         a.bitsPerSample == b.bitsPerSample && a.subSamplingW == b.subSamplingW &&
-         a.subSamplingH == b.subSamplingH;
+         a.bitsPerSample == b.bitsPerSample && a.bytesPerSample == b.bytesPerSample &&
+         a.subSamplingW == b.subSamplingW && a.subSamplingH == b.subSamplingH &&
+         a.numPlanes == b.numPlanes;
 }
 
 const VSFrame* VS_CALL getVapourSynthFrame(int n, int activationReason, void* instanceData,

@@ -70,6 +70,12 @@ TEST_P(VapourSynthErrorTest,
 // Every other clip: the first clip's format, width and height.
 TEST_F(VapourSynthTest, RefusesOtherClipsOfAnotherFormatOrSize) {
   Node first = patternClip(yuv420p8(), 16, 8, 1, 1);
+  // The first clip's format, but with rows of another size or other planes
+  // than the first clip's: its rows would be read beyond their end.
+  VSVideoFormat twoBytesASample = yuv420p8();
+  twoBytesASample.bytesPerSample = 2;
+  VSVideoFormat onePlane = yuv420p8();
+  onePlane.numPlanes = 1;
   const VSVideoInfo others[] = {
       describe(yuv420p8(), 18, 8),                              // wider
       describe(yuv420p8(), 16, 6),                              // lower
@@ -78,6 +84,8 @@ TEST_F(VapourSynthTest, RefusesOtherClipsOfAnotherFormatOrSize) {
       describe(gray8(), 16, 8),
       describe(videoFormat(cfYUV, stInteger, 16, 1, 1), 16, 8),
       describe(VSVideoFormat{}, 16, 8),
+      describe(twoBytesASample, 16, 8),
+      describe(onePlane, 16, 8),
   };
   for (const FunctionFacts& function : kFunctions) {
     const std::string message =
