@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -17,7 +19,9 @@ namespace quorvant::embedded {
 
 namespace {
 
-int roundUp(int value, int multiple) { return (value + multiple - 1) / multiple * multiple; }
+int64_t roundUp(int64_t value, int multiple) {
+  return (value + multiple - 1) / multiple * multiple;
+}
 
 std::string lowerCase(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
@@ -118,16 +122,18 @@ void fillSamples(BYTE* data, size_t bytes, uint8_t value, int bits) {
 
 // A new frame of `vi`'s size in `format` (one plane of the pixel type's
 // row size without one), each plane at an offset and pitch that are
-// multiples of `alignment`; `bytes` learns the size of its buffer.
+// multiples of `alignment`; `bytes` learns the size of its buffer, counted
+// in 64 bits: a frame of sides up to 65536 can need more than an int holds,
+// and then the offsets in the layout mean nothing.
 FrameLayout layoutOf(const VideoInfo& vi, const std::optional<PixelFormat>& format, int alignment,
-                     int& bytes) {
+                     int64_t& bytes) {
   FrameLayout layout;
   PlaneLayout& y = layout.planes[0];
   layout.sampleBytes = format ? format->bytesPerSample() : 1;
   y.rowBytes = format ? vi.width * layout.sampleBytes : vi.RowSize();
   y.height = vi.height;
-  y.pitch = roundUp(y.rowBytes, alignment);
-  bytes = y.pitch * vi.height;
+  y.pitch = int(roundUp(y.rowBytes, alignment));
+  bytes = int64_t(y.pitch) * vi.height;
   if (!format || !format->hasChroma()) return layout;
   PlaneLayout u;
   u.rowBytes = format->planeWidth(1, vi.width) * layout.sampleBytes;
@@ -135,16 +141,19 @@ FrameLayout layoutOf(const VideoInfo& vi, const std::optional<PixelFormat>& form
   // The version-2 interface's own accessors take U and V rows for half
   // the luma row: the pitch holds that much (more than a 4:1:1 row), so
   // that a filter believing them reads nothing outside the buffer.
-  u.pitch = roundUp(std::max(u.rowBytes, y.rowBytes / 2), alignment);
+  u.pitch = int(roundUp(std::max(u.rowBytes, y.rowBytes / 2), alignment));
   // Chroma rows of no bytes have no pitch: the frame has Y alone.
   if (!u.pitch) return layout;
-  u.offset = roundUp(bytes, alignment);
+  const int64_t uOffset = roundUp(bytes, alignment);
+  const int64_t vOffset = roundUp(uOffset + int64_t(u.pitch) * u.height, alignment);
+  bytes = vOffset + int64_t(u.pitch) * u.height;
+  if (bytes > INT_MAX) return layout;
+  u.offset = int(uOffset);
   PlaneLayout v = u;
-  v.offset = roundUp(u.offset + u.pitch * u.height, alignment);
-  layout.planeCount = 3;
+  v.offset = int(vOffset);
+  layout.planeCount = format->planeCount();
   layout.planes[1] = u;
   layout.planes[2] = v;
-  bytes = v.offset + v.pitch * v.height;
   return layout;
 }
 
@@ -282,9 +291,12 @@ PVideoFrame Environment::newFrame(const VideoInfo& vi, int align, const FrameFil
   // out as its frames are, 8-bit 4:2:0.
   std::optional<PixelFormat> format = formatOf(vi.pixel_type);
   if (!format && vi.IsYV12()) format = PixelFormat{};
-  int bytes = 0;
+  int64_t bytes = 0;
   const FrameLayout layout = layoutOf(vi, format, std::max(align, int(FRAME_ALIGN)), bytes);
-  PVideoFrame result = pool.newFrame(layout, bytes);
+  if (bytes > INT_MAX) {
+    ThrowError("NewVideoFrame: unsupported frame size %dx%d", vi.width, vi.height);
+  }
+  PVideoFrame result = pool.newFrame(layout, int(bytes));
   const int bits = format ? format->bits : 8;
   BYTE* data = result->vfb->data;
   const PlaneLayout& y = layout.planes[0];

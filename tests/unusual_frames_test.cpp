@@ -3,8 +3,13 @@
 // height whose pixel type has no whole bytes per pixel, so that its frames
 // hold no luma bytes at all. The filters must not read or write outside
 // those frames' rows (the sanitizer build sees any byte past the buffers).
+// And frames the host cannot hold refused when they are asked for.
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "embedded_host/pixel_type.h"
+#include "embedded_host/script_error.h"
 #include "tests/plugin_test_support.h"
 
 namespace quorvant::test {
@@ -55,6 +60,32 @@ TEST_F(PluginTest, ExtraClipWithoutLumaBytesIsNeverReadAndNothingIsComputed) {
           output, inPlace ? source : filledFrame(source, kLumaSentinel, kChromaSentinel)));
     }
   }
+}
+
+// Sides up to 65536 pass the host's size check, but the buffer of such a
+// frame may hold more bytes than an int counts: the host refuses it rather
+// than lay its planes out at wrapped-around offsets in a small buffer.
+TEST(HostFrames, FramesOfMoreBytesThanAnIntHoldsAreRefused) {
+  TestEnvironment env;
+  const struct {
+    int width, height, pixelType;
+  } tooLarge[] = {
+      {65536, 32768, VideoInfo::CS_YV12},  // the luma plane alone
+      {65536, 22000, VideoInfo::CS_YV12},  // luma and chroma together
+      {65536, 65536, embedded::kPixelTypeY8},
+  };
+  for (const auto& size : tooLarge) {
+    const VideoInfo vi = embedded::videoInfo(size.width, size.height, 1, size.pixelType);
+    try {
+      env.NewVideoFrame(vi);
+      ADD_FAILURE() << size.width << "x" << size.height << " was made";
+    } catch (const embedded::ScriptError& error) {
+      EXPECT_EQ(std::string(error.what()), "NewVideoFrame: unsupported frame size " +
+                                               std::to_string(size.width) + "x" +
+                                               std::to_string(size.height));
+    }
+  }
+  EXPECT_EQ(env.NewVideoFrame(embedded::videoInfo(65536, 2, 1))->GetPitch(PLANAR_U), 32768);
 }
 
 }  // namespace
