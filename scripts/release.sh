@@ -90,7 +90,8 @@ if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
   echo "release.sh: the working tree has uncommitted changes; the release is built from" \
     "the commit ${commit:0:12} without them" >&2
 fi
-version=$(sed -n 's/^project(Quorvant VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+# The version of the commit built, not of the working tree.
+version=$(git show "$commit:CMakeLists.txt" | sed -n 's/^project(Quorvant VERSION \([0-9.]*\).*/\1/p')
 [ -n "$version" ] || fail "CMakeLists.txt names no project version"
 export SOURCE_DATE_EPOCH
 SOURCE_DATE_EPOCH=$(git log -1 --format=%ct HEAD)
@@ -134,8 +135,7 @@ build_release() {
     fi
     local log="$folder/build-x86_64.log"
     echo "   building for $what"
-    # The Windows sub-builds take the flags from the environment.
-    logged "$log" "configuring the x86-64 build" env CXXFLAGS="$map" \
+    logged "$log" "configuring the x86-64 build" \
       cmake -S "$folder/src" -B "$folder/build/x86_64" "${common[@]}" -DQUORVANT_WINDOWS_DLL=$dll
     logged "$log" "the x86-64 build" cmake --build "$folder/build/x86_64" -j "$jobs" "${targets[@]}"
     if wants linux-x86_64; then

@@ -51,7 +51,6 @@ class Release:
                                            "kPluginDescription")
         # Zip stores local time fields; the commit's time in UTC, from 1980 on.
         self.zip_time = time.gmtime(max(self.epoch, 315532800))[:6]
-        self.sha256 = {}  # of each file put in an archive, by archive and path
 
     def documents(self):
         """(path in the archive, file) of the documents every archive carries."""
@@ -60,16 +59,16 @@ class Release:
         names += ["docs/images/" + name for name in sorted(os.listdir(images))]
         return [(name, os.path.join(self.source, name)) for name in names]
 
-    def write_zip(self, name, entries):
-        """entries: (path in the archive, bytes); written in path order."""
+    def write_zip(self, name, entries, last=()):
+        """entries: (path in the archive, bytes), written in path order, then
+        those of `last` in their own order."""
         with zipfile.ZipFile(os.path.join(self.out, name), "w") as archive:
-            for path, data in sorted(entries):
+            for path, data in sorted(entries) + list(last):
                 info = zipfile.ZipInfo(path, date_time=self.zip_time)
                 info.create_system = 3  # Unix, so that the mode below is read
                 info.external_attr = 0o100644 << 16
                 info.compress_type = zipfile.ZIP_DEFLATED
                 archive.writestr(info, data, compresslevel=9)
-                self.sha256[(name, path)] = hashlib.sha256(data).hexdigest()
         return name
 
     def windows_zip(self):
@@ -110,7 +109,6 @@ class Release:
                     info.size = len(data)
                     info.mode = 0o755 if os.access(path, os.X_OK) else 0o644
                     archive.addfile(info, io.BytesIO(data))
-                    self.sha256[(name, member)] = hashlib.sha256(data).hexdigest()
         with open(os.path.join(self.out, name), "wb") as file:
             with gzip.GzipFile(filename="", mode="wb", fileobj=file, mtime=self.epoch,
                                compresslevel=9) as compressed:
@@ -150,28 +148,21 @@ class Release:
                    (f"{info}/WHEEL", wheel.encode())]
         record = "".join(f"{path},sha256={record_hash(data)},{len(data)}\n"
                          for path, data in entries) + f"{info}/RECORD,,\n"
-        entries.append((f"{info}/RECORD", record.encode()))
         # RECORD last, as wheel tools write it; the rest in path order.
-        path = os.path.join(self.out, name)
-        with zipfile.ZipFile(path, "w") as archive:
-            for entry_path, data in sorted(entries[:-1]) + entries[-1:]:
-                entry = zipfile.ZipInfo(entry_path, date_time=self.zip_time)
-                entry.create_system = 3
-                entry.external_attr = 0o100644 << 16
-                entry.compress_type = zipfile.ZIP_DEFLATED
-                archive.writestr(entry, data, compresslevel=9)
-                self.sha256[(name, entry_path)] = hashlib.sha256(data).hexdigest()
-        return name
+        return self.write_zip(name, entries, last=[(f"{info}/RECORD", record.encode())])
 
     def manager_definitions(self, windows_zip):
         """vsrepo's and avsrepo's package definitions: the Windows zip, and
         where each DLL stands in it with its sha256."""
         published = time.strftime("%Y-%m-%d", time.gmtime(self.epoch))
 
+        def dll_sha256(arch):
+            dll = os.path.join(self.stage, "windows", arch, "Quorvant.dll")
+            return hashlib.sha256(read(dll)).hexdigest()
+
         def platform(arch):
             return {"url": f"{DOWNLOAD_PLACEHOLDER}/{windows_zip}",
-                    "files": {"Quorvant.dll": [f"{arch}/Quorvant.dll",
-                                               self.sha256[(windows_zip, f"{arch}/Quorvant.dll")]]}}
+                    "files": {"Quorvant.dll": [f"{arch}/Quorvant.dll", dll_sha256(arch)]}}
 
         def definition(kind, platforms):
             return {"name": "Quorvant", "type": kind, "category": "Other",

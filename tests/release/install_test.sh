@@ -18,7 +18,8 @@ set -euo pipefail
 dist=$(cd "$1" && pwd)
 build=$(cd "$2" && pwd)
 source_root=$(cd "$(dirname "$0")/../.." && pwd)
-version=$(sed -n 's/^project(Quorvant VERSION \([0-9.]*\).*/\1/p' "$source_root/CMakeLists.txt")
+version=$(git -C "$source_root" show HEAD:CMakeLists.txt |
+  sed -n 's/^project(Quorvant VERSION \([0-9.]*\).*/\1/p')
 arch=$(uname -m)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
