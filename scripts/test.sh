@@ -183,13 +183,11 @@ thread_sanitizer() {
 
 # Every combination of options configures; the one compiler setting not
 # built above, fuzzing on alone (clang, no sanitizer, tests and benchmarks
-# on), builds and its fuzz targets run briefly. The Windows DLLs are left
-# out: they take nothing from this build's compiler, and the release stage
-# built and ran them.
+# on), builds and its fuzz targets run briefly (a fuzzing build leaves the
+# Windows DLLs to the release stage).
 configurations() {
   scripts/check-configurations.sh build/configurations
-  CXX=clang++ cmake -S . -B build/fuzz-only -G Ninja -DQUORVANT_FUZZ=ON -DQUORVANT_FUZZ_SECONDS=5 \
-    -DQUORVANT_WINDOWS_DLL=OFF
+  CXX=clang++ cmake -S . -B build/fuzz-only -G Ninja -DQUORVANT_FUZZ=ON -DQUORVANT_FUZZ_SECONDS=5
   cmake --build build/fuzz-only -j "$jobs"
   ctest --test-dir build/fuzz-only/fuzz -L fuzz --no-tests=error --output-on-failure -j "$jobs"
 }
