@@ -51,7 +51,6 @@ QUORVANT_PLAIN_EXPORT(new_video_frame_p_a, 16)
 
 namespace quorvant::test::avsc {
 
-const int kPlaneIds[kFramePlanes] = {AVS_PLANAR_Y, AVS_PLANAR_U, AVS_PLANAR_V, AVS_PLANAR_A};
 const char kInjectedFrameFailure[] = "injected failure: avs_get_frame";
 
 namespace {

@@ -50,10 +50,9 @@ namespace quorvant::test::avsc {
 
 class HostState;
 
-// The planes of a frame, by index, and the ids the interface names them by.
+// The planes of a frame, by index.
 enum PlaneIndex { kPlaneY, kPlaneU, kPlaneV, kPlaneA };
 constexpr int kFramePlanes = 4;
-extern QUORVANT_C_TEST_HOST_API const int kPlaneIds[kFramePlanes];
 
 // One plane's bytes: row size, rows, pitch. A plane that a frame does not
 // have is all 0.
