@@ -40,7 +40,7 @@ set_target_properties(quorvant_filters PROPERTIES
 add_library(quorvant SHARED ${QUORVANT_HOST_SOURCES_LINUX})
 target_link_libraries(quorvant PRIVATE quorvant_filters quorvant_kernels ${CMAKE_DL_LIBS})
 # What the library needs of the system stays what a wheel for old Linux
-# systems may need (tests/release/check_linux_library.py): no sized delete
+# systems may need (scripts/release/linux_library.py): no sized delete
 # (a newer C++ runtime), and libdl.so.2, where glibc before 2.34 keeps the
 # dynamic loader's functions (see hosts/avisynth_c/host_lookup_posix.cpp).
 target_compile_options(quorvant PRIVATE -fno-sized-deallocation)

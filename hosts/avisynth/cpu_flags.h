@@ -7,20 +7,21 @@
 #define QUORVANT_HOSTS_AVISYNTH_CPU_FLAGS_H
 
 #include "filters/function_table.h"
+#include "interfaces/avisynth_c.h"
 #include "kernels/instruction_set.h"
 
 namespace quorvant {
 
-constexpr int kCpuFlagMmx = 0x04;
-constexpr int kCpuFlagSse = 0x10;
-constexpr int kCpuFlagSse2 = 0x20;
+constexpr int kCpuFlagMmx = AVS_CPU_MMX;
+constexpr int kCpuFlagSse = AVS_CPU_SSE;
+constexpr int kCpuFlagSse2 = AVS_CPU_SSE2;
 // AviSynth+ only: AVX2, and its "fast" AVX-512 group (F, CD, BW, DQ, VL and
 // the Ice Lake additions, on processors that run AVX-512 at full speed).
 // A script's SetMaxCPU clears them as it clears the others.
-constexpr int kCpuFlagAvx2 = 0x2000;
-constexpr int kCpuFlagAvx512Fast = 0x40000000;
+constexpr int kCpuFlagAvx2 = AVS_CPU_AVX2;
+constexpr int kCpuFlagAvx512Fast = AVS_CPU_AVX512_FAST;
 // AviSynth+ on ARM reports flags of its own; this one says NEON.
-constexpr int kCpuFlagNeon = 0x01;
+constexpr int kCpuFlagNeon = AVS_CPU_ARM_NEON;
 
 // The two AviSynth entries: the version-2 (class) interface's and the C
 // interface's, which AviSynth+ takes.

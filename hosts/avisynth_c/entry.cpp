@@ -101,8 +101,7 @@ AVS_Value createFilter(const AvsCFunctions& host, const ScriptFunction& function
                        AVS_ScriptEnvironment* env, AVS_Value args) {
   AvisynthCFilter* filter = new (std::nothrow) AvisynthCFilter{&host, 0, {}, {}, {}, 0};
   if (!filter) return errorValue(function.messages.outOfMemory);
-  const int argumentCount = inputCount(function) + function.amountCount;
-  if (args.type != AVS_TYPE_ARRAY || args.array_size < argumentCount) {
+  if (args.type != AVS_TYPE_ARRAY || args.array_size < argumentCount(function)) {
     delete filter;
     return errorValue(kMissingArgument);
   }

@@ -1,5 +1,5 @@
 # The VapourSynth entry's tests, named once for the Linux build (this
-# folder) and for their Windows build under Wine (windows/mingw). Paths are
+# folder) and for their Windows build under Wine (windows/vapoursynth_tests). Paths are
 # absolute.
 set(QUORVANT_VAPOURSYNTH_HOST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/argument_string.cpp
