@@ -9,21 +9,20 @@
 
 namespace quorvant {
 
-// X(name, extra) for every operation, in the order of Operation; `extra` is
-// passed through (a form's suffix, say).
-#define QUORVANT_OPERATIONS(X, extra) \
-  X(sign, extra)                      \
-  X(subtractAndSign, extra)           \
-  X(shiftedMinimum, extra)            \
-  X(clamp, extra)                     \
-  X(simpleAverage, extra)
+// X(name) for every operation, in the order of Operation.
+#define QUORVANT_OPERATIONS(X) \
+  X(sign)                      \
+  X(subtractAndSign)           \
+  X(shiftedMinimum)            \
+  X(clamp)                     \
+  X(simpleAverage)
 
-#define QUORVANT_OPERATION_ENUMERATOR(name, extra) name,
-enum class Operation { QUORVANT_OPERATIONS(QUORVANT_OPERATION_ENUMERATOR, ) };
+#define QUORVANT_OPERATION_ENUMERATOR(name) name,
+enum class Operation { QUORVANT_OPERATIONS(QUORVANT_OPERATION_ENUMERATOR) };
 #undef QUORVANT_OPERATION_ENUMERATOR
 
-#define QUORVANT_OPERATION_COUNT(name, extra) +1
-constexpr int kOperationCount = 0 QUORVANT_OPERATIONS(QUORVANT_OPERATION_COUNT, );
+#define QUORVANT_OPERATION_COUNT(name) +1
+constexpr int kOperationCount = 0 QUORVANT_OPERATIONS(QUORVANT_OPERATION_COUNT);
 #undef QUORVANT_OPERATION_COUNT
 
 }  // namespace quorvant

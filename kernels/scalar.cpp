@@ -111,8 +111,8 @@ void simpleAverage_16_scalar(uint8_t* dst, const uint8_t* first, const uint8_t* 
 }  // namespace
 
 // Every operation must have both: the list of operations names them all.
-#define QUORVANT_SCALAR_FORMS(name, extra) {Operation::name, name##_scalar, name##_16_scalar},
-constexpr RowForms kScalarForms = rowForms({QUORVANT_OPERATIONS(QUORVANT_SCALAR_FORMS, )});
+#define QUORVANT_SCALAR_FORMS(name) {Operation::name, name##_scalar, name##_16_scalar},
+constexpr RowForms kScalarForms = rowForms({QUORVANT_OPERATIONS(QUORVANT_SCALAR_FORMS)});
 #undef QUORVANT_SCALAR_FORMS
 
 }  // namespace quorvant

@@ -55,8 +55,8 @@ AVSValue AVS_CDECL CreateAvisynth2Filter(AVSValue args, void*, IScriptEnvironmen
 
 // One creator per operation, from the list of operations: Sign and Unsign
 // share theirs.
-#define QUORVANT_CREATOR(name, extra) CreateAvisynth2Filter<Operation::name>,
-constexpr ApplyFunc kCreators[kOperationCount] = {QUORVANT_OPERATIONS(QUORVANT_CREATOR, )};
+#define QUORVANT_CREATOR(name) CreateAvisynth2Filter<Operation::name>,
+constexpr ApplyFunc kCreators[kOperationCount] = {QUORVANT_OPERATIONS(QUORVANT_CREATOR)};
 #undef QUORVANT_CREATOR
 
 }  // namespace
