@@ -11,7 +11,7 @@
 #include <xmmintrin.h>
 
 #include "kernels/row_forms.h"
-#include "kernels/vector_row.h"
+#include "kernels/x86/x86_forms.h"
 
 namespace quorvant {
 namespace {
@@ -38,67 +38,25 @@ struct Mmx {
     __asm__("movq %1, %0" : "=m"(*reinterpret_cast<Unaligned64*>(p)) : "y"(v));
   }
   static void finish() { _mm_empty(); }
+
+  static Vector spread8(int value) { return _mm_set1_pi8(char(value)); }
+  static Vector bitXor(Vector a, Vector b) { return _mm_xor_si64(a, b); }
+  static Vector addSaturated8(Vector a, Vector b) { return _mm_adds_pu8(a, b); }
+  static Vector subtractSaturated8(Vector a, Vector b) { return _mm_subs_pu8(a, b); }
+  static Vector subtractSaturatedSigned8(Vector a, Vector b) { return _mm_subs_pi8(a, b); }
+  static Vector minimum8(Vector a, Vector b) { return _mm_min_pu8(a, b); }
+  static Vector maximum8(Vector a, Vector b) { return _mm_max_pu8(a, b); }
+  static Vector average8(Vector a, Vector b) { return _mm_avg_pu8(a, b); }
 };
-
-inline __m64 spread(uint8_t byte) { return _mm_set1_pi8(char(byte)); }
-
-// out = src XOR 0x80, 8 bytes per pxor.
-void sign_mmx(uint8_t* dst, const uint8_t* src, const uint8_t*, const uint8_t*, int width,
-              RowAmounts) {
-  const __m64 bias = spread(0x80);
-  vectorRow<Mmx, 1>(
-      dst, width, [bias](__m64 s) { return _mm_xor_si64(s, bias); }, src);
-}
-
-// out = saturating((first - 128) - (second - 128)) on signed bytes.
-void subtractAndSign_mmx(uint8_t* dst, const uint8_t* first, const uint8_t* second, const uint8_t*,
-                         int width, RowAmounts) {
-  const __m64 bias = spread(0x80);
-  vectorRow<Mmx, 1>(
-      dst, width,
-      [bias](__m64 a, __m64 b) {
-        return _mm_subs_pi8(_mm_xor_si64(a, bias), _mm_xor_si64(b, bias));
-      },
-      first, second);
-}
-
-// out = min(saturating(src + shift), limit).
-void shiftedMinimum_mmx(uint8_t* dst, const uint8_t* src, const uint8_t* limit, const uint8_t*,
-                        int width, RowAmounts amounts) {
-  const __m64 amount = spread(uint8_t(amounts.first));
-  vectorRow<Mmx, 1>(
-      dst, width, [amount](__m64 s, __m64 l) { return _mm_min_pu8(_mm_adds_pu8(s, amount), l); },
-      src, limit);
-}
-
-// out = max(min(src, saturating(upper + upperMargin)), saturating(lower - lowerMargin)).
-void clamp_mmx(uint8_t* dst, const uint8_t* src, const uint8_t* upper, const uint8_t* lower,
-               int width, RowAmounts amounts) {
-  const __m64 up = spread(uint8_t(amounts.first));
-  const __m64 down = spread(uint8_t(amounts.second));
-  vectorRow<Mmx, 1>(
-      dst, width,
-      [up, down](__m64 s, __m64 u, __m64 l) {
-        return _mm_max_pu8(_mm_min_pu8(s, _mm_adds_pu8(u, up)), _mm_subs_pu8(l, down));
-      },
-      src, upper, lower);
-}
-
-// out = (first + second + 1) >> 1, 8 bytes per pavgb.
-void simpleAverage_mmx(uint8_t* dst, const uint8_t* first, const uint8_t* second, const uint8_t*,
-                       int width, RowAmounts) {
-  vectorRow<Mmx, 1>(
-      dst, width, [](__m64 a, __m64 b) { return _mm_avg_pu8(a, b); }, first, second);
-}
 
 }  // namespace
 
 constexpr RowForms kMmxForms = rowForms({
-    {Operation::sign, sign_mmx, nullptr},
-    {Operation::subtractAndSign, subtractAndSign_mmx, nullptr},
-    {Operation::shiftedMinimum, shiftedMinimum_mmx, nullptr},
-    {Operation::clamp, clamp_mmx, nullptr},
-    {Operation::simpleAverage, simpleAverage_mmx, nullptr},
+    {Operation::sign, sign<Mmx>, nullptr},
+    {Operation::subtractAndSign, subtractAndSign<Mmx>, nullptr},
+    {Operation::shiftedMinimum, shiftedMinimum<Mmx>, nullptr},
+    {Operation::clamp, clamp<Mmx>, nullptr},
+    {Operation::simpleAverage, simpleAverage<Mmx>, nullptr},
 });
 
 }  // namespace quorvant
