@@ -16,8 +16,20 @@ cd "$(dirname "$0")/.."
 root=$1
 mkdir -p "$root"
 
-failures=0
-count=0
+# configure NAME ARGS...: configures one combination in its scratch folder;
+# on failure, leaves NAME.failed beside its log.
+configure() {
+  local name=$1 dir="$root/${1//,/+}"
+  shift
+  rm -rf "$dir" "$dir.failed"
+  cmake -S . -B "$dir" -G Ninja "$@" >"$dir.log" 2>&1 || touch "$dir.failed"
+  rm -rf "$dir"
+}
+
+# Configuring is mostly one process waiting on the compiler's checks: as many
+# at once as there are cores.
+jobs=$(nproc 2>/dev/null || echo 2)
+names=()
 for fuzz in OFF ON; do
   for sanitize in "" address,undefined thread; do
     for tests in ON OFF; do
@@ -26,22 +38,26 @@ for fuzz in OFF ON; do
           name="fuzz-${fuzz}_sanitize-${sanitize:-none}_tests-${tests}_bench-${benchmarks}_dll-${dll}"
           compiler=()
           [ "$fuzz" = ON ] && compiler=(-DCMAKE_CXX_COMPILER=clang++)
-          dir="$root/${name//,/+}"
-          rm -rf "$dir"
-          count=$((count + 1))
-          if ! cmake -S . -B "$dir" -G Ninja "${compiler[@]}" -DQUORVANT_FUZZ="$fuzz" \
+          while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+          configure "$name" "${compiler[@]}" -DQUORVANT_FUZZ="$fuzz" \
             -DQUORVANT_SANITIZE="$sanitize" -DQUORVANT_TESTS="$tests" \
-            -DQUORVANT_BENCHMARKS="$benchmarks" -DQUORVANT_WINDOWS_DLL="$dll" \
-            >"$dir.log" 2>&1; then
-            echo "configuration fails: $name (log: $dir.log)" >&2
-            tail -n 20 "$dir.log" >&2
-            failures=$((failures + 1))
-          fi
-          rm -rf "$dir"
+            -DQUORVANT_BENCHMARKS="$benchmarks" -DQUORVANT_WINDOWS_DLL="$dll" &
+          names+=("$name")
         done
       done
     done
   done
 done
-echo "$count configurations, $failures failed"
+wait
+
+failures=0
+for name in "${names[@]}"; do
+  dir="$root/${name//,/+}"
+  if [ -e "$dir.failed" ]; then
+    echo "configuration fails: $name (log: $dir.log)" >&2
+    tail -n 20 "$dir.log" >&2
+    failures=$((failures + 1))
+  fi
+done
+echo "${#names[@]} configurations, $failures failed"
 [ "$failures" -eq 0 ]
