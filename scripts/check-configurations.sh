@@ -16,10 +16,15 @@ cd "$(dirname "$0")/.."
 root=$1
 mkdir -p "$root"
 
+# folder NAME: a combination's scratch folder (its log and failure mark
+# beside it).
+folder() { echo "$root/${1//,/+}"; }
+
 # configure NAME ARGS...: configures one combination in its scratch folder;
-# on failure, leaves NAME.failed beside its log.
+# on failure, leaves a .failed mark beside its log.
 configure() {
-  local name=$1 dir="$root/${1//,/+}"
+  local dir
+  dir=$(folder "$1")
   shift
   rm -rf "$dir" "$dir.failed"
   cmake -S . -B "$dir" -G Ninja "$@" >"$dir.log" 2>&1 || touch "$dir.failed"
@@ -28,7 +33,7 @@ configure() {
 
 # Configuring is mostly one process waiting on the compiler's checks: as many
 # at once as there are cores.
-jobs=$(nproc 2>/dev/null || echo 2)
+at_once=$(nproc 2>/dev/null || echo 2)
 names=()
 for fuzz in OFF ON; do
   for sanitize in "" address,undefined thread; do
@@ -38,7 +43,7 @@ for fuzz in OFF ON; do
           name="fuzz-${fuzz}_sanitize-${sanitize:-none}_tests-${tests}_bench-${benchmarks}_dll-${dll}"
           compiler=()
           [ "$fuzz" = ON ] && compiler=(-DCMAKE_CXX_COMPILER=clang++)
-          while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+          while [ "$(jobs -rp | wc -l)" -ge "$at_once" ]; do wait -n || true; done
           configure "$name" "${compiler[@]}" -DQUORVANT_FUZZ="$fuzz" \
             -DQUORVANT_SANITIZE="$sanitize" -DQUORVANT_TESTS="$tests" \
             -DQUORVANT_BENCHMARKS="$benchmarks" -DQUORVANT_WINDOWS_DLL="$dll" &
@@ -52,7 +57,7 @@ wait
 
 failures=0
 for name in "${names[@]}"; do
-  dir="$root/${name//,/+}"
+  dir=$(folder "$name")
   if [ -e "$dir.failed" ]; then
     echo "configuration fails: $name (log: $dir.log)" >&2
     tail -n 20 "$dir.log" >&2
